@@ -1,0 +1,7 @@
+#include "HostBridge.h"
+
+namespace murmela {
+
+HostBridge::~HostBridge() = default;
+
+} // namespace murmela

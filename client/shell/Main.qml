@@ -1,0 +1,31 @@
+import QtQuick
+
+// Root of the client layer inside the main window.
+Rectangle {
+    id: root
+    anchors.fill: parent
+    color: Theme.background
+
+    TitleBar {
+        id: titleBar
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+    }
+
+    Item {
+        id: content
+        objectName: "clientContent"
+        anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
+
+        Text {
+            anchors.centerIn: parent
+            text: "Murmela"
+            color: Theme.textMuted
+            font.pixelSize: 28
+            font.family: Theme.fontFamily
+        }
+    }
+
+    ToastStack {
+        anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import Murmela
+import QtQuick.Layouts
+
+// Client-drawn title bar: brand, drag area and, inside the desktop host, the window buttons.
+Rectangle {
+    id: bar
+    implicitHeight: Theme.titleBarHeight
+    color: Theme.titleBar
+
+    MouseArea {
+        id: dragArea
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        property point pressPoint
+        property bool dragging: false
+        onPressed: (mouse) => { pressPoint = Qt.point(mouse.x, mouse.y); dragging = false }
+        onPositionChanged: (mouse) => {
+            if (dragging || !(mouse.buttons & Qt.LeftButton))
+                return
+            if (Math.abs(mouse.x - pressPoint.x) >= 4 || Math.abs(mouse.y - pressPoint.y) >= 4) {
+                dragging = true
+                WindowChrome.startDragging()
+            }
+        }
+        onDoubleClicked: WindowChrome.toggleMaximize()
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.leftMargin: 10
+            Layout.alignment: Qt.AlignVCenter
+            width: 16; height: 16; radius: 5
+            color: Theme.accent
+            Text {
+                anchors.centerIn: parent
+                text: "M"
+                color: "white"
+                font.pixelSize: 11
+                font.bold: true
+            }
+        }
+        Text {
+            Layout.leftMargin: 8
+            Layout.alignment: Qt.AlignVCenter
+            text: "Murmela"
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSizeSmall
+            font.family: Theme.fontFamily
+            font.bold: true
+        }
+        Item { Layout.fillWidth: true }
+
+        TitleBarButton {
+            objectName: "minimizeButton"
+            visible: WindowChrome.desktopHost
+            text: "Küçült"
+            onClicked: WindowChrome.minimize()
+        }
+        TitleBarButton {
+            objectName: "maximizeButton"
+            visible: WindowChrome.desktopHost
+            text: WindowChrome.maximized ? "Eski boyuta getir" : "Büyüt"
+            implicitWidth: WindowChrome.maximized ? 110 : 46
+            onClicked: WindowChrome.toggleMaximize()
+        }
+        TitleBarButton {
+            objectName: "closeButton"
+            visible: WindowChrome.desktopHost
+            text: "Kapat"
+            hoverColor: Theme.danger
+            onClicked: WindowChrome.close()
+        }
+    }
+}

@@ -1,0 +1,28 @@
+# Shared settings for the project's own targets (never applied to generated or outside code).
+function(murmela_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(MURMELA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# murmela_add_test(NAME name SOURCES ... [LIBS ...] [QML] [ENV ...] [LABELS ...])
+# Registers a Qt Test executable with CTest. Tests run offscreen unless an ENV entry says otherwise.
+function(murmela_add_test)
+  cmake_parse_arguments(T "QML" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  qt_add_executable(${T_NAME} ${T_SOURCES})
+  murmela_target_defaults(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+  if(T_QML)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::QuickTest murmela_clientplugin)
+    target_compile_definitions(${T_NAME} PRIVATE MURMELA_IMPORT_QML_PLUGIN)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_LOGGING_RULES=qt.qpa.*=false;${T_ENV}"
+    LABELS "${T_LABELS}")
+endfunction()
