@@ -1,9 +1,10 @@
 # Adds every direct child folder of the current source dir that has a CMakeLists.txt.
 macro(murmela_add_child_dirs)
+  set(_murmela_excluded ${ARGN})
   file(GLOB _murmela_children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT _murmela_children)
   foreach(_child IN LISTS _murmela_children)
-    if(NOT "${_child}" IN_LIST ARGN AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+    if(NOT "${_child}" IN_LIST _murmela_excluded AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
       add_subdirectory(${_child})
     endif()
   endforeach()
