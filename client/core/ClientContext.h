@@ -8,6 +8,9 @@ class QQmlEngine;
 namespace murmela {
 
 class HostBridge;
+class LocalStorage;
+class Localization;
+class SettingsStore;
 class ToastStore;
 
 // Owns everything of one client-layer lifetime. A reload of the client layer destroys it and builds a
@@ -15,7 +18,10 @@ class ToastStore;
 class ClientContext : public QObject {
   Q_OBJECT
 public:
+  // The local store lives in LocalStorage::defaultFilePath().
   explicit ClientContext(HostBridge* bridge, QObject* parent = nullptr);
+  // The same with the local store in a file of the caller's choice (tests).
+  ClientContext(const QString& storagePath, HostBridge* bridge, QObject* parent = nullptr);
   ~ClientContext() override;
 
   // The context a QML engine was set up with; singletons of the QML module are looked up through it.
@@ -26,10 +32,16 @@ public:
   bool isDesktopHost() const { return m_bridge != nullptr; }
 
   ToastStore* toasts() const { return m_toasts; }
+  LocalStorage* localStorage() const { return m_localStorage; }
+  SettingsStore* settings() const { return m_settings; }
+  Localization* localization() const { return m_localization; }
 
 private:
   HostBridge* m_bridge = nullptr;
   ToastStore* m_toasts = nullptr;
+  LocalStorage* m_localStorage = nullptr;
+  SettingsStore* m_settings = nullptr;
+  Localization* m_localization = nullptr;
 };
 
 } // namespace murmela
