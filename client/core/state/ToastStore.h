@@ -27,7 +27,8 @@ public:
 
   enum Role { IdRole = Qt::UserRole + 1, MessageRole, TypeRole };
 
-  explicit ToastStore(QObject* parent = nullptr);
+  // No default constructor: QML would build its own instance instead of calling create().
+  explicit ToastStore(QObject* parent);
   static ToastStore* create(QQmlEngine* qml, QJSEngine* js);
 
   int rowCount(const QModelIndex& parent = {}) const override;

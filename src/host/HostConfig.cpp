@@ -1,0 +1,94 @@
+#include "HostConfig.h"
+
+#include "AppIdentity.h"
+
+#include <pthread.h>
+
+#include <exception>
+
+namespace murmela::host {
+
+HostOptions resolveHostOptions(const QStringList& arguments, const QString& serviceUrlFromEnvironment) {
+  HostOptions options;
+  options.serviceBaseUrl = QUrl(QStringLiteral(MURMELA_SERVICE_BASE_URL));
+  options.websiteBaseUrl = QUrl(QStringLiteral(MURMELA_WEBSITE_BASE_URL));
+  if (!serviceUrlFromEnvironment.isEmpty())
+    options.serviceBaseUrl = QUrl(serviceUrlFromEnvironment);
+  const QString flag = QStringLiteral("--service-url");
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == flag && i + 1 < arguments.size())
+      options.serviceBaseUrl = QUrl(arguments[i + 1]);
+    else if (arguments[i].startsWith(flag + QLatin1Char('=')))
+      options.serviceBaseUrl = QUrl(arguments[i].mid(flag.size() + 1));
+  }
+  return options;
+}
+
+HostConfig buildHostConfig(const HostOptions& options) {
+  HostConfig config;
+  config.deepLinkSchemes = {kDeepLinkScheme};
+  QUrl manifest =
+      options.websiteBaseUrl.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+  manifest.setPath(QStringLiteral("/downloads/desktop/latest.json"));
+  config.updaterEndpoint = manifest.toString();
+  config.updaterPublicKey = QStringLiteral(MURMELA_UPDATER_PUBKEY);
+  config.windowsInstallMode = QStringLiteral("passive");
+  config.autostartArguments = {kHiddenFlag};
+  config.serviceBaseUrl = options.serviceBaseUrl;
+  config.websiteBaseUrl = options.websiteBaseUrl;
+  const QString domain = ContentSecurityPolicy::registrableDomain(options.websiteBaseUrl);
+  // The wider development policy only when the service itself runs on this machine.
+  config.policy = ContentSecurityPolicy::isLocalhost(options.serviceBaseUrl)
+                      ? ContentSecurityPolicy::development(domain)
+                      : ContentSecurityPolicy::release(domain);
+  config.assets = &AssetTable::embedded();
+  config.allowList = AllowList::mainWindow();
+  return config;
+}
+
+bool hasHiddenFlag(const QStringList& arguments) {
+  return arguments.contains(kHiddenFlag, Qt::CaseSensitive);
+}
+
+namespace {
+struct LargeStackJob {
+  const std::function<void()>* work;
+  QString panic;
+  bool panicked = false;
+};
+
+void* runLargeStackJob(void* data) {
+  auto* job = static_cast<LargeStackJob*>(data);
+  try {
+    (*job->work)();
+  } catch (const std::exception& error) {
+    job->panicked = true;
+    job->panic = QString::fromLocal8Bit(error.what());
+  } catch (...) {
+    job->panicked = true;
+  }
+  return nullptr;
+}
+} // namespace
+
+LargeStackOutcome runOnLargeStack(const std::function<void()>& work, QString* panicMessage) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0)
+    return LargeStackOutcome::ThreadUnavailable;
+  LargeStackJob job{&work, {}, false};
+  pthread_t thread;
+  const bool started = pthread_attr_setstacksize(&attributes, 8u * 1024u * 1024u) == 0 &&
+                       pthread_create(&thread, &attributes, runLargeStackJob, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started)
+    return LargeStackOutcome::ThreadUnavailable;
+  pthread_join(thread, nullptr);
+  if (job.panicked) {
+    if (panicMessage)
+      *panicMessage = job.panic;
+    return LargeStackOutcome::Panicked;
+  }
+  return LargeStackOutcome::Done;
+}
+
+} // namespace murmela::host

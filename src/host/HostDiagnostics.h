@@ -1,0 +1,20 @@
+#pragma once
+
+class QQuickWindow;
+
+namespace murmela {
+class ClientContext;
+}
+
+namespace murmela::host {
+
+// Environment-driven checks for benchmarks and reviews:
+//  MURMELA_EXIT_AFTER_FIRST_FRAME=1  prints the first-frame line with the peak resident size, then exits;
+//  MURMELA_SCREENSHOT=FILE.png       saves the window once it has drawn, then exits;
+//  MURMELA_SCREENSHOT_STATE=NAME     prepares a named state of the client before the screenshot.
+// Returns false when a requested state is unknown.
+bool installDiagnostics(QQuickWindow& window, ClientContext* context);
+
+long peakResidentKiB();
+
+} // namespace murmela::host
