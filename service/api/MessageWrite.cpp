@@ -1,0 +1,65 @@
+#include "MessageWrite.h"
+
+#include "Events.h"
+#include "Records.h"
+#include "core/Clock.h"
+#include "http/ApiError.h"
+
+#include <QJsonDocument>
+
+namespace murmela::service {
+
+Row requireMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& messageId) {
+  const auto row = loadMessageRow(ctx.db, messageId);
+  if (!row || row->value("channel_id").toString() != scope.channelId)
+    throw notFound("messages.message_not_found", "Message not found.");
+  return *row;
+}
+
+QString postMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& authorId,
+                    const NewMessage& m) {
+  const QString id = newId();
+  const QString now = nowIso();
+  {
+    Transaction tx(ctx.db);
+    ctx.db.exec("INSERT INTO messages (id, channel_id, author_id, content, created_at, reply_to_id, "
+                "forwarded_channel_name, forwarded_author_name, link_preview, suppress_link_preview) VALUES "
+                "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                {id, scope.channelId, authorId, m.content, now,
+                 m.replyToId.isEmpty() ? QVariant() : m.replyToId,
+                 m.forwardedChannelName.isEmpty() ? QVariant() : m.forwardedChannelName,
+                 m.forwardedChannelName.isEmpty() ? QVariant() : m.forwardedAuthorName,
+                 m.linkPreview.isEmpty()
+                     ? QVariant()
+                     : QString::fromUtf8(QJsonDocument(m.linkPreview).toJson(QJsonDocument::Compact)),
+                 m.suppressLinkPreview});
+    for (int i = 0; i < m.attachments.size(); ++i) {
+      const auto& f = m.attachments.at(i);
+      ctx.db.exec("INSERT INTO attachments (id, message_id, object_key, file_name, content_type, size_bytes, "
+                  "position) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                  {newId(), id, f.objectKey, f.fileName, f.contentType, f.size, i});
+    }
+    if (m.poll) {
+      const QString pollId = newId();
+      const QVariant closes =
+          m.poll->durationHours > 0
+              ? QVariant(
+                    isoTime(QDateTime::currentDateTimeUtc().addSecs(qint64(m.poll->durationHours * 3600))))
+              : QVariant();
+      ctx.db.exec(
+          "INSERT INTO polls (id, message_id, question, multiple_choice, closes_at) VALUES (?, ?, ?, ?, ?)",
+          {pollId, id, m.poll->question, m.poll->multipleChoice, closes});
+      for (int i = 0; i < m.poll->options.size(); ++i)
+        ctx.db.exec("INSERT INTO poll_options (id, poll_id, label, position) VALUES (?, ?, ?, ?)",
+                    {newId(), pollId, m.poll->options.at(i), i});
+    }
+    tx.commit();
+  }
+  publishMessageEvent(ctx, scope.server.serverId, scope.channelId, id, "NewMessage");
+  if (const auto row = loadMessageRow(ctx.db, id))
+    notifyForMessage(ctx, scope, *row);
+  return id;
+}
+
+} // namespace murmela::service

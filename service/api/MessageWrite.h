@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Access.h"
+
+#include <QJsonObject>
+
+namespace murmela::service {
+
+struct NewMessage {
+  QString content;
+  QString replyToId;
+  QJsonObject linkPreview;
+  bool suppressLinkPreview = false;
+  QString forwardedChannelName;
+  QString forwardedAuthorName;
+  struct File {
+    QString objectKey, fileName, contentType;
+    qint64 size = 0;
+  };
+  QList<File> attachments;
+  struct Poll {
+    QString question;
+    QStringList options;
+    bool multipleChoice = false;
+    double durationHours = 0; // 0: no closing time
+  };
+  std::optional<Poll> poll;
+};
+
+// Stores a message with its attachments and poll, then announces it and its notifications.
+QString postMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& authorId,
+                    const NewMessage& message);
+// The message in this channel, or 404 messages.message_not_found.
+Row requireMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& messageId);
+
+} // namespace murmela::service

@@ -1,0 +1,98 @@
+#include "core/Service.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+using murmela::service::ServiceConfig;
+
+namespace {
+
+bool parseListen(const QString& value, ServiceConfig& cfg) {
+  const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+  if (colon <= 0)
+    return false;
+  QString host = value.left(colon);
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
+  bool ok = false;
+  const uint port = value.mid(colon + 1).toUInt(&ok);
+  if (!ok || port > 65535)
+    return false;
+  cfg.host = host == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(host);
+  cfg.port = quint16(port);
+  return !cfg.host.isNull();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("murmela-service"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Murmela local chat service"));
+  parser.addHelpOption();
+  const QCommandLineOption listen(
+      "listen", "Address to listen on (default 127.0.0.1:47800; port 0 picks one).", "host:port");
+  const QCommandLineOption dataDir("data-dir", "Folder for the database and stored uploads.", "dir");
+  const QCommandLineOption seed("seed", "Fill in sample data (\"demo\"); safe to repeat.", "name");
+  const QCommandLineOption publicUrl("public-url", "Origin written into upload and attachment URLs.", "url");
+  const QCommandLineOption secretFile(
+      "secret-file", "File holding the signing secret (else <data-dir>/secret.key).", "file");
+  const QCommandLineOption argonOps("argon2-opslimit", "Argon2id operations limit.", "n");
+  const QCommandLineOption argonMem("argon2-memlimit-kib", "Argon2id memory limit in KiB.", "kib");
+  const QCommandLineOption messageRate("message-rate-limit", "Messages per user per 10 s (0: unlimited).",
+                                       "n");
+  parser.addOptions({listen, dataDir, seed, publicUrl, secretFile, argonOps, argonMem, messageRate});
+  parser.process(app);
+
+  QTextStream err(stderr);
+  ServiceConfig cfg;
+  if (parser.isSet(listen) && !parseListen(parser.value(listen), cfg)) {
+    err << "[service] invalid --listen value, expected host:port\n";
+    return 2;
+  }
+  cfg.dataDir =
+      parser.isSet(dataDir)
+          ? parser.value(dataDir)
+          : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/murmela-service";
+  cfg.dataDir = QDir(cfg.dataDir).absolutePath();
+  cfg.publicUrl = parser.value(publicUrl);
+  cfg.seed = parser.value(seed);
+  if (!cfg.seed.isEmpty() && cfg.seed != QLatin1String("demo")) {
+    err << "[service] unknown seed " << cfg.seed << "\n";
+    return 2;
+  }
+  if (parser.isSet(secretFile)) {
+    QFile f(parser.value(secretFile));
+    if (!f.open(QIODevice::ReadOnly)) {
+      err << "[service] cannot read the secret file\n";
+      return 2;
+    }
+    cfg.secret = f.readAll().trimmed();
+  } else if (qEnvironmentVariableIsSet("MURMELA_SERVICE_SECRET")) {
+    cfg.secret = qgetenv("MURMELA_SERVICE_SECRET");
+  }
+  if (parser.isSet(argonOps))
+    cfg.argon2OpsLimit = parser.value(argonOps).toULongLong();
+  if (parser.isSet(argonMem))
+    cfg.argon2MemLimitBytes = parser.value(argonMem).toULongLong() * 1024;
+  if (parser.isSet(messageRate))
+    cfg.messageRateLimit = parser.value(messageRate).toInt();
+
+  murmela::service::Service service(cfg);
+  QString error;
+  if (!service.start(&error)) {
+    err << "[service] " << error << "\n";
+    return 1;
+  }
+  QTextStream out(stdout);
+  // Test fixtures read this line to learn the port.
+  out << "[service] listening on " << service.publicUrl() << " (data dir " << cfg.dataDir << ")\n";
+  out.flush();
+  return app.exec();
+}
