@@ -25,7 +25,7 @@ QString textOf(const QVariant& value) {
 }
 
 QString substitute(const QString& text, const std::function<QString(const QString&, bool)>& replacement) {
-  static const QRegularExpression placeholder(QStringLiteral("\\{(\\??)([A-Za-z0-9_]+)\\}"));
+  static const QRegularExpression placeholder(QStringLiteral("\\{([?]?)([A-Za-z0-9_]+)\\}"));
   QString out;
   qsizetype last = 0;
   auto it = placeholder.globalMatch(text);
