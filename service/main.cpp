@@ -45,9 +45,12 @@ int main(int argc, char** argv) {
       "secret-file", "File holding the signing secret (else <data-dir>/secret.key).", "file");
   const QCommandLineOption argonOps("argon2-opslimit", "Argon2id operations limit.", "n");
   const QCommandLineOption argonMem("argon2-memlimit-kib", "Argon2id memory limit in KiB.", "kib");
+  const QCommandLineOption policySeconds("upload-policy-seconds", "Lifetime of upload policies in seconds.",
+                                         "n");
   const QCommandLineOption messageRate("message-rate-limit", "Messages per user per 10 s (0: unlimited).",
                                        "n");
-  parser.addOptions({listen, dataDir, seed, publicUrl, secretFile, argonOps, argonMem, messageRate});
+  parser.addOptions(
+      {listen, dataDir, seed, publicUrl, secretFile, argonOps, argonMem, messageRate, policySeconds});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -81,6 +84,8 @@ int main(int argc, char** argv) {
     cfg.argon2OpsLimit = parser.value(argonOps).toULongLong();
   if (parser.isSet(argonMem))
     cfg.argon2MemLimitBytes = parser.value(argonMem).toULongLong() * 1024;
+  if (parser.isSet(policySeconds))
+    cfg.uploadPolicySeconds = parser.value(policySeconds).toInt();
   if (parser.isSet(messageRate))
     cfg.messageRateLimit = parser.value(messageRate).toInt();
 
