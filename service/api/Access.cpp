@@ -12,7 +12,9 @@ QString ServerScope::everyoneRoleId() const {
 }
 
 QString joinNames(const QStringList& names) {
-  return PermissionSet::fromNames(names).names().join(QLatin1Char(','));
+  // Never a null QString: the columns are NOT NULL and a null text binds as NULL.
+  const QString joined = PermissionSet::fromNames(names).names().join(QLatin1Char(','));
+  return joined.isNull() ? QStringLiteral("") : joined;
 }
 
 QStringList splitNames(const QString& stored) {

@@ -14,7 +14,8 @@ ServiceProcess::~ServiceProcess() {
 bool ServiceProcess::start(int timeoutMs) {
   m_output.clear();
   m_process = std::make_unique<QProcess>();
-  m_process->setProcessChannelMode(QProcess::SeparateChannels);
+  // The service logs to stderr; it shows up in the test output.
+  m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const QString program = qEnvironmentVariableIsSet("MURMELA_SERVICE_BIN")
                               ? qEnvironmentVariable("MURMELA_SERVICE_BIN")
                               : QStringLiteral(MURMELA_SERVICE_EXECUTABLE);
