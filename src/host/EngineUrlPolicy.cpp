@@ -87,6 +87,15 @@ EngineUrlPolicy::EngineUrlPolicy(const AssetTable& assets, const ContentSecurity
     networkFactory(assets, policy), interceptor(policy) {}
 
 void EngineUrlPolicy::install(QQmlEngine& engine) {
+  // Imports resolve only inside the program and Qt's installed modules; the engine's default of also
+  // searching the executable's folder would look for code in a place the policy refuses.
+  QStringList importPaths;
+  const QString qtQml = QLibraryInfo::path(QLibraryInfo::QmlImportsPath);
+  for (const QString& path : engine.importPathList()) {
+    if (path.startsWith(QLatin1String("qrc:")) || path.startsWith(QLatin1Char(':')) || path == qtQml)
+      importPaths << path;
+  }
+  engine.setImportPathList(importPaths);
   engine.setNetworkAccessManagerFactory(&networkFactory);
   engine.addUrlInterceptor(&interceptor);
 }

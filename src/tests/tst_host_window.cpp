@@ -61,6 +61,8 @@ struct HostedClient {
 class HostWindowTest : public QObject {
   Q_OBJECT
 private Q_SLOTS:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
   void windowSettings() {
     MainWindow window;
     QCOMPARE(window.objectName(), QStringLiteral("main"));
