@@ -31,10 +31,17 @@ public:
   HostBridge* hostBridge() const { return m_bridge; }
   bool isDesktopHost() const { return m_bridge != nullptr; }
 
+  // Asks the owner of this client layer to destroy it and build a fresh one (the forced sign-out path).
+  // Without an owner that listens, nothing happens.
+  void requestReload() { Q_EMIT reloadRequested(); }
+
   ToastStore* toasts() const { return m_toasts; }
   LocalStorage* localStorage() const { return m_localStorage; }
   SettingsStore* settings() const { return m_settings; }
   Localization* localization() const { return m_localization; }
+
+Q_SIGNALS:
+  void reloadRequested();
 
 private:
   HostBridge* m_bridge = nullptr;

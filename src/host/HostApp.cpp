@@ -11,7 +11,7 @@
 #include "MainWindow.h"
 #include "Tray.h"
 #include "TrayCommands.h"
-#include "shell/ClientLayer.h"
+#include "shell/ClientLayerHolder.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -97,11 +97,10 @@ int run(int argc, char** argv) {
 
   EngineUrlPolicy urlPolicy(*config.assets, config.policy);
   window.show();
-  auto client =
-      std::make_unique<ClientLayer>(&window, &bridge, [&](QQmlEngine& engine) { urlPolicy.install(engine); });
-  if (!client->isLoaded())
-    failStart(QStringLiteral("the client layer did not load: %1").arg(client->errorString()));
-  if (!installDiagnostics(window, client->context()))
+  ClientLayerHolder client(&window, &bridge, [&](QQmlEngine& engine) { urlPolicy.install(engine); });
+  if (!client.current()->isLoaded())
+    failStart(QStringLiteral("the client layer did not load: %1").arg(client.current()->errorString()));
+  if (!installDiagnostics(window, client.current()->context()))
     failStart(QStringLiteral("unknown screenshot state"));
 
   // Setup step: the tray, then the "--hidden" rule.
@@ -124,7 +123,6 @@ int run(int argc, char** argv) {
     window.conceal();
 
   const int status = app.exec();
-  client.reset();
   tray.reset();
   return status;
 }

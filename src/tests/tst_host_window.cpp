@@ -4,6 +4,7 @@
 #include "host/DesktopHostBridge.h"
 #include "host/MainWindow.h"
 #include "shell/ClientLayer.h"
+#include "shell/ClientLayerHolder.h"
 
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
@@ -135,6 +136,24 @@ private Q_SLOTS:
     QVERIFY(!layer.context()->isDesktopHost());
     for (const char* name : {"minimizeButton", "maximizeButton", "closeButton"})
       QVERIFY(!findItem(layer.rootItem(), name)->isVisible());
+  }
+
+  void reloadBuildsAFreshClientInTheSameWindow() {
+    QQuickWindow window;
+    ClientLayerHolder holder(&window, nullptr);
+    ClientContext* first = holder.current()->context();
+    first->toasts()->info("from the first lifetime");
+    QPointer<QQuickItem> firstRoot = holder.current()->rootItem();
+    QSignalSpy reloaded(&holder, &ClientLayerHolder::reloaded);
+    first->requestReload();
+    first->requestReload(); // a second request from the same lifetime is not a second reload
+    QVERIFY(reloaded.wait());
+    QCOMPARE(holder.reloads(), 1);
+    QVERIFY(firstRoot.isNull());
+    QVERIFY(holder.current()->isLoaded());
+    QCOMPARE(holder.current()->rootItem()->parentItem(), window.contentItem());
+    QCOMPARE(holder.current()->context()->toasts()->rowCount(), 0);
+    QCOMPARE(window.contentItem()->childItems().size(), 1);
   }
 
   void toastStackShowsAndDismisses() {
