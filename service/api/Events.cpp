@@ -1,5 +1,6 @@
 #include "Events.h"
 
+#include "Notifications.h"
 #include "Records.h"
 #include "core/Clock.h"
 #include "hub/ChatHub.h"
@@ -37,46 +38,35 @@ void publishReactions(ServiceContext& ctx, const QString& serverId, const QStrin
   });
 }
 
-void publishNotificationCounts(ServiceContext& ctx, const QString& userId) {
-  QJsonArray tags;
-  for (const Row& r : ctx.db.rows("SELECT channel_id, COUNT(*) AS n FROM notifications WHERE user_id = ? AND "
-                                  "is_read = 0 AND channel_id IS NOT NULL GROUP BY channel_id",
-                                  {userId}))
-    tags.append(QJsonObject{{"channelId", r["channel_id"].toString()}, {"count", r["n"].toInt()}});
-  const int unread =
-      ctx.db.scalar("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND is_read = 0", {userId}).toInt();
-  ctx.hub.sendToUser(userId, "NotificationCountsUpdated",
-                     {{"unreadCount", unread}, {"channelTagCounts", tags}});
-}
-
 void notifyForMessage(ServiceContext& ctx, const ChannelScope& scope, const Row& message) {
   const QString authorId = message["author_id"].toString();
   const QString content = message["content"].toString();
-  QHash<QString, QString> targets; // user id → type
+  QHash<QString, QString> targets; // user id → notification type; a direct mention wins over the rest
   static const QRegularExpression userMention(QStringLiteral("<@([0-9a-fA-F-]{36})>"));
   static const QRegularExpression roleMention(QStringLiteral("<@&([0-9a-fA-F-]{36})>"));
   for (auto it = userMention.globalMatch(content); it.hasNext();)
-    targets.insert(it.next().captured(1), QStringLiteral("mention"));
+    targets.insert(it.next().captured(1), QStringLiteral("user_tagged"));
   for (auto it = roleMention.globalMatch(content); it.hasNext();) {
     const QString roleId = it.next().captured(1);
     if (!ctx.db.exists("SELECT 1 FROM roles WHERE id = ? AND server_id = ? AND mentionable = 1",
                        {roleId, scope.server.serverId}))
       continue;
     for (const Row& r : ctx.db.rows("SELECT user_id FROM member_roles WHERE role_id = ?", {roleId}))
-      targets.insert(r["user_id"].toString(), QStringLiteral("mention"));
+      if (!targets.contains(r["user_id"].toString()))
+        targets.insert(r["user_id"].toString(), QStringLiteral("role_tagged"));
   }
   if (!message["reply_to_id"].toString().isEmpty()) {
     const QVariant replied =
         ctx.db.scalar("SELECT author_id FROM messages WHERE id = ?", {message["reply_to_id"]});
     if (!replied.isNull() && !targets.contains(replied.toString()))
-      targets.insert(replied.toString(), QStringLiteral("reply"));
+      targets.insert(replied.toString(), QStringLiteral("reply_received"));
   }
   targets.remove(authorId);
   if (targets.isEmpty())
     return;
 
-  const auto author = ctx.db.row("SELECT display_name, avatar_key FROM users WHERE id = ?", {authorId});
-  const QString serverName = scope.server.server.value("name").toString();
+  const QString authorName =
+      ctx.db.scalar("SELECT display_name FROM users WHERE id = ?", {authorId}).toString();
   const QString channelName = scope.channel.value("name").toString();
   for (auto it = targets.constBegin(); it != targets.constEnd(); ++it) {
     const QString userId = it.key();
@@ -92,44 +82,18 @@ void notifyForMessage(ServiceContext& ctx, const ChannelScope& scope, const Row&
     if (pref && (pref->value("notification_level").toString() == QLatin1String("Nothing") ||
                  pref->value("muted_until").toString() > nowIso()))
       continue;
-    const QString id = newId();
-    const QString created = nowIso();
-    const QString title = it.value() == QLatin1String("reply")
-                              ? QStringLiteral("%1 replied to you in #%2")
-                                    .arg(author->value("display_name").toString(), channelName)
-                              : QStringLiteral("%1 mentioned you in #%2")
-                                    .arg(author->value("display_name").toString(), channelName);
-    const QString body = content.left(200);
-    ctx.db.exec(
-        "INSERT INTO notifications (id, user_id, type, server_id, channel_id, message_id, actor_id, title, "
-        "body, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {id, userId, it.value(), scope.server.serverId, scope.channelId, message["id"], authorId, title, body,
-         created});
-    const QJsonObject record{
-        {"id", id},
-        {"type", it.value()},
-        {"friendshipId", QJsonValue()},
-        {"serverId", scope.server.serverId},
-        {"serverName", serverName},
-        {"channelId", scope.channelId},
-        {"channelName", channelName},
-        {"messageId", message["id"].toString()},
-        {"conversationId", QJsonValue()},
-        {"conversationName", QJsonValue()},
-        {"conversationMessageId", QJsonValue()},
-        {"actor",
-         QJsonObject{{"userId", authorId},
-                     {"displayName", author->value("display_name").toString()},
-                     {"avatarUrl", author->value("avatar_key").toString().isEmpty()
-                                       ? QJsonValue()
-                                       : QJsonValue(mediaUrl(ctx, author->value("avatar_key").toString()))}}},
-        {"title", title},
-        {"body", body},
-        {"isRead", false},
-        {"createdAt", created},
-        {"readAt", QJsonValue()}};
-    ctx.hub.sendToUser(userId, "NotificationCreated", record);
-    publishNotificationCounts(ctx, userId);
+    NotificationDraft d;
+    d.userId = userId;
+    d.type = it.value();
+    d.actorId = authorId;
+    d.title = (it.value() == QLatin1String("reply_received") ? QStringLiteral("%1 replied to you in #%2")
+                                                             : QStringLiteral("%1 mentioned you in #%2"))
+                  .arg(authorName, channelName);
+    d.body = content;
+    d.serverId = scope.server.serverId;
+    d.channelId = scope.channelId;
+    d.messageId = message["id"].toString();
+    createNotification(ctx, d);
   }
 }
 

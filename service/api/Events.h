@@ -14,7 +14,6 @@ void publishReactions(ServiceContext& ctx, const QString& serverId, const QStrin
                       const QString& messageId);
 // Mentions of users and mentionable roles, and replies, become notifications for the people concerned.
 void notifyForMessage(ServiceContext& ctx, const ChannelScope& scope, const Row& message);
-void publishNotificationCounts(ServiceContext& ctx, const QString& userId);
 void publishProfile(ServiceContext& ctx, const QString& userId);
 
 } // namespace murmela::service

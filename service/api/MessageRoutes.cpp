@@ -95,23 +95,6 @@ void requireCanSend(ServiceContext& ctx, const ChannelScope& scope, const QStrin
     throw forbidden("messages.send_blocked", "You cannot send messages here right now.");
 }
 
-QJsonObject readLinkPreview(const JsonBody& body) {
-  const auto preview = body.optionalObject("linkPreview");
-  if (!preview)
-    return {};
-  QJsonObject out;
-  for (const char* key : {"url", "siteName", "title", "description", "imageUrl"}) {
-    const QJsonValue v = preview->value(key);
-    if (!v.isUndefined() && !v.isNull() && (!v.isString() || v.toString().size() > 2048))
-      body.invalid("linkPreview");
-    out.insert(key, v.isString() ? v : QJsonValue());
-  }
-  const QUrl url(out.value("url").toString());
-  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-    body.invalid("linkPreview");
-  return out;
-}
-
 HttpResponse send(ServiceContext& ctx, HttpRequest& req) {
   const ChannelScope scope = requireChannel(ctx, req.param("id"), req.userId);
   requireCanSend(ctx, scope, req.userId);

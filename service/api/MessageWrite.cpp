@@ -6,8 +6,26 @@
 #include "http/ApiError.h"
 
 #include <QJsonDocument>
+#include <QUrl>
 
 namespace murmela::service {
+
+QJsonObject readLinkPreview(const JsonBody& body) {
+  const auto preview = body.optionalObject("linkPreview");
+  if (!preview)
+    return {};
+  QJsonObject out;
+  for (const char* key : {"url", "siteName", "title", "description", "imageUrl"}) {
+    const QJsonValue v = preview->value(key);
+    if (!v.isUndefined() && !v.isNull() && (!v.isString() || v.toString().size() > 2048))
+      body.invalid("linkPreview");
+    out.insert(key, v.isString() ? v : QJsonValue());
+  }
+  const QUrl url(out.value("url").toString());
+  if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+    body.invalid("linkPreview");
+  return out;
+}
 
 Row requireMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& messageId) {
   const auto row = loadMessageRow(ctx.db, messageId);

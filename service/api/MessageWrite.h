@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Access.h"
+#include "http/JsonBody.h"
 
 #include <QJsonObject>
 
@@ -26,6 +27,9 @@ struct NewMessage {
   };
   std::optional<Poll> poll;
 };
+
+// The optional `linkPreview` of a send body, checked field by field (empty when absent).
+QJsonObject readLinkPreview(const JsonBody& body);
 
 // Stores a message with its attachments and poll, then announces it and its notifications.
 QString postMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& authorId,

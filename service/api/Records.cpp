@@ -151,11 +151,23 @@ std::optional<Row> loadMessageRow(Database& db, const QString& messageId) {
   return db.row(messageSelect() + QStringLiteral("WHERE m.id = ?"), {messageId});
 }
 
-QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QString& viewerId) {
+QJsonObject customEmojiJson(ServiceContext& ctx, const QString& emojiId) {
+  const auto e = ctx.db.row("SELECT id, name, object_key FROM emojis WHERE id = ?", {emojiId});
+  return e ? QJsonObject{{"id", emojiId},
+                         {"name", e->value("name").toString()},
+                         {"imageUrl", mediaUrl(ctx, e->value("object_key").toString())}}
+           : QJsonObject{{"id", emojiId}, {"name", ""}, {"imageUrl", ""}};
+}
+
+QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QString& viewerId,
+                         ReactionTable table) {
+  // The table name is fixed by the caller's enum, never taken from input.
+  const QString from = table == ReactionTable::Channel ? QStringLiteral("reactions")
+                                                       : QStringLiteral("conversation_reactions");
   QJsonArray out;
   for (const Row& r : ctx.db.rows("SELECT emoji_key, COUNT(*) AS n, MAX(user_id = ?) AS mine, "
-                                  "MIN(created_at) AS first FROM reactions "
-                                  "WHERE message_id = ? GROUP BY emoji_key ORDER BY first",
+                                  "MIN(created_at) AS first FROM " +
+                                      from + " WHERE message_id = ? GROUP BY emoji_key ORDER BY first",
                                   {viewerId, messageId})) {
     const QString key = r["emoji_key"].toString();
     const bool custom = key.startsWith(QLatin1String("custom:"));
@@ -163,18 +175,8 @@ QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QS
                   {"kind", custom ? "custom" : "unicode"},
                   {"count", r["n"].toInt()},
                   {"reactedByCurrentUser", r["mine"].toBool()}};
-    if (custom) {
-      const QString emojiId = key.mid(7);
-      const auto e = ctx.db.row("SELECT id, name, object_key FROM emojis WHERE id = ?", {emojiId});
-      o.insert("unicodeEmoji", QJsonValue());
-      o.insert("customEmoji", e ? QJsonObject{{"id", emojiId},
-                                              {"name", e->value("name").toString()},
-                                              {"imageUrl", mediaUrl(ctx, e->value("object_key").toString())}}
-                                : QJsonObject{{"id", emojiId}, {"name", ""}, {"imageUrl", ""}});
-    } else {
-      o.insert("unicodeEmoji", key.mid(8));
-      o.insert("customEmoji", QJsonValue());
-    }
+    o.insert("unicodeEmoji", custom ? QJsonValue() : QJsonValue(key.mid(8)));
+    o.insert("customEmoji", custom ? QJsonValue(customEmojiJson(ctx, key.mid(7))) : QJsonValue());
     out.append(o);
   }
   return out;

@@ -24,7 +24,10 @@ QJsonObject memberJson(const ServiceContext& ctx, const Row& memberWithUser, con
 QJsonArray membersJson(ServiceContext& ctx, const QString& serverId, int limit = -1,
                        const QString& after = {});
 QJsonObject messageJson(ServiceContext& ctx, const Row& message, const QString& viewerId);
-QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QString& viewerId);
+enum class ReactionTable { Channel, Conversation };
+QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QString& viewerId,
+                         ReactionTable table = ReactionTable::Channel);
+QJsonObject customEmojiJson(ServiceContext& ctx, const QString& emojiId);
 std::optional<Row> loadMessageRow(Database& db, const QString& messageId);
 QString messageSelect(); // SELECT of messages joined with their authors; append WHERE/ORDER
 

@@ -42,6 +42,10 @@ void registerRoutes(Router& router, ServiceContext& ctx) {
   registerMessageActionRoutes(router, ctx);
   registerReactionRoutes(router, ctx);
   registerStorageRoutes(router, ctx);
+  registerNotificationRoutes(router, ctx);
+  registerFriendRoutes(router, ctx);
+  registerConversationRoutes(router, ctx);
+  registerConversationMessageRoutes(router, ctx);
 }
 
 } // namespace murmela::service

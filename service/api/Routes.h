@@ -18,6 +18,10 @@ void registerMessageRoutes(Router& router, ServiceContext& ctx);
 void registerMessageActionRoutes(Router& router, ServiceContext& ctx);
 void registerReactionRoutes(Router& router, ServiceContext& ctx);
 void registerStorageRoutes(Router& router, ServiceContext& ctx);
+void registerNotificationRoutes(Router& router, ServiceContext& ctx);
+void registerFriendRoutes(Router& router, ServiceContext& ctx);
+void registerConversationRoutes(Router& router, ServiceContext& ctx);
+void registerConversationMessageRoutes(Router& router, ServiceContext& ctx);
 
 void registerRoutes(Router& router, ServiceContext& ctx);
 

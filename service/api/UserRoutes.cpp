@@ -1,6 +1,7 @@
 #include "Events.h"
 #include "Records.h"
 #include "Routes.h"
+#include "Social.h"
 #include "Uploads.h"
 #include "http/JsonBody.h"
 #include "http/Router.h"
@@ -51,8 +52,10 @@ HttpResponse updateMe(ServiceContext& ctx, HttpRequest& req) {
   ctx.db.exec(
       "UPDATE users SET display_name = ?, about_me = ?, pronouns = ?, status = ?, allow_dms = ? WHERE id = ?",
       {displayName, aboutMe, pronouns, status, allowDms, req.userId});
-  if (status != user["status"].toString() && ctx.hub.isOnline(req.userId))
+  if (status != user["status"].toString() && ctx.hub.isOnline(req.userId)) {
     ctx.hub.sendToAudienceOf(req.userId, "PresenceChanged", {{"userId", req.userId}, {"status", status}});
+    publishFriendPresence(ctx, req.userId, status);
+  }
   if (displayName != user["display_name"].toString())
     publishProfile(ctx, req.userId);
   return me(ctx, req.userId);
@@ -65,12 +68,20 @@ UploadRules avatarRules(const QString& userId) {
 HttpResponse profile(ServiceContext& ctx, HttpRequest& req) {
   const QString targetId = req.param("id");
   const auto user = ctx.db.row("SELECT * FROM users WHERE id = ?", {targetId});
-  // Only people who share a server (or oneself) can look each other up.
+  // Only people with some tie (a shared server or conversation, a friendship or request) can look each
+  // other up.
   const bool self = targetId == req.userId;
-  if (!user ||
-      (!self && !ctx.db.exists("SELECT 1 FROM members a JOIN members b ON a.server_id = b.server_id WHERE "
-                               "a.user_id = ? AND b.user_id = ?",
-                               {req.userId, targetId})))
+  const bool tied =
+      self ||
+      ctx.db.exists("SELECT 1 FROM members a JOIN members b ON a.server_id = b.server_id WHERE a.user_id = ? "
+                    "AND b.user_id = ?",
+                    {req.userId, targetId}) ||
+      ctx.db.exists("SELECT 1 FROM conversation_members a JOIN conversation_members b ON a.conversation_id = "
+                    "b.conversation_id WHERE a.user_id = ? AND b.user_id = ?",
+                    {req.userId, targetId}) ||
+      ctx.db.exists("SELECT 1 FROM friendships WHERE pair_key = ? AND status IN ('accepted', 'pending')",
+                    {pairKey(req.userId, targetId)});
+  if (!user || !tied)
     throw notFound("users.user_not_found", "User not found.");
   QJsonArray servers;
   const QString sql =
@@ -87,18 +98,35 @@ HttpResponse profile(ServiceContext& ctx, HttpRequest& req) {
         {"memberCount",
          ctx.db.scalar("SELECT COUNT(*) FROM members WHERE server_id = ?", {s["id"]}).toInt()}});
   const QJsonObject u = userJson(ctx, *user);
-  return HttpResponse::json(QJsonObject{{"userId", targetId},
-                                        {"username", u.value("username")},
-                                        {"displayName", u.value("displayName")},
-                                        {"avatarUrl", u.value("avatarUrl")},
-                                        {"status", u.value("status")},
-                                        {"isBot", user->value("is_bot").toBool()},
-                                        {"isCurrentUser", self},
-                                        {"isFriend", false},
-                                        {"friendsSince", QJsonValue()},
-                                        {"directConversationId", QJsonValue()},
-                                        {"mutualServers", servers},
-                                        {"mutualFriends", QJsonArray()}});
+  const bool friends = !self && areFriends(ctx.db, req.userId, targetId);
+  const QVariant since = friends ? ctx.db.scalar("SELECT responded_at FROM friendships WHERE pair_key = ?",
+                                                 {pairKey(req.userId, targetId)})
+                                 : QVariant();
+  const QJsonValue friendsSince = nullable(since);
+  const QString direct = self ? QString() : directConversationId(ctx.db, req.userId, targetId);
+  QJsonArray mutualFriends;
+  if (!self) {
+    const QStringList theirs = friendIds(ctx.db, targetId);
+    for (const QString& id : friendIds(ctx.db, req.userId))
+      if (theirs.contains(id)) {
+        QJsonObject f = userBrief(ctx, *ctx.db.row("SELECT * FROM users WHERE id = ?", {id}));
+        f.remove("status");
+        mutualFriends.append(f);
+      }
+  }
+  return HttpResponse::json(
+      QJsonObject{{"userId", targetId},
+                  {"username", u.value("username")},
+                  {"displayName", u.value("displayName")},
+                  {"avatarUrl", u.value("avatarUrl")},
+                  {"status", u.value("status")},
+                  {"isBot", user->value("is_bot").toBool()},
+                  {"isCurrentUser", self},
+                  {"isFriend", friends},
+                  {"friendsSince", friendsSince},
+                  {"directConversationId", direct.isEmpty() ? QJsonValue() : QJsonValue(direct)},
+                  {"mutualServers", servers},
+                  {"mutualFriends", mutualFriends}});
 }
 
 QJsonObject emojiJson(ServiceContext& ctx, const Row& e, bool external) {

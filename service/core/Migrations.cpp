@@ -148,6 +148,60 @@ const QList<Migration>& migrations() {
                 conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
                 user_id TEXT NOT NULL REFERENCES users(id), PRIMARY KEY (conversation_id, user_id)))",
        }},
+      {2,
+       {
+           R"(CREATE TABLE friendships (
+                id TEXT PRIMARY KEY, pair_key TEXT NOT NULL UNIQUE,
+                requester_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                addressee_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                status TEXT NOT NULL, created_at TEXT NOT NULL, responded_at TEXT))",
+           R"(CREATE TABLE blocks (
+                blocker_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                blocked_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+                created_at TEXT NOT NULL, PRIMARY KEY (blocker_id, blocked_id)))",
+           "ALTER TABLE conversations ADD COLUMN direct_key TEXT",
+           "CREATE UNIQUE INDEX conversations_direct ON conversations(direct_key)",
+           "ALTER TABLE conversation_members ADD COLUMN joined_at TEXT",
+           R"(CREATE TABLE conversation_messages (
+                seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE,
+                conversation_id TEXT NOT NULL REFERENCES conversations(id) ON DELETE CASCADE,
+                author_id TEXT NOT NULL REFERENCES users(id), content TEXT NOT NULL,
+                created_at TEXT NOT NULL, edited_at TEXT, is_deleted INTEGER NOT NULL DEFAULT 0,
+                link_preview TEXT, suppress_link_preview INTEGER NOT NULL DEFAULT 0))",
+           "CREATE INDEX conversation_messages_seq ON conversation_messages(conversation_id, seq)",
+           R"(CREATE TABLE conversation_reactions (
+                message_id TEXT NOT NULL REFERENCES conversation_messages(id) ON DELETE CASCADE,
+                user_id TEXT NOT NULL REFERENCES users(id), emoji_key TEXT NOT NULL,
+                created_at TEXT NOT NULL, PRIMARY KEY (message_id, user_id, emoji_key)))",
+           R"(CREATE TABLE conversation_reports (
+                id TEXT PRIMARY KEY, message_id TEXT NOT NULL, reporter_id TEXT NOT NULL, reason TEXT,
+                created_at TEXT NOT NULL, UNIQUE (message_id, reporter_id)))",
+           "ALTER TABLE notifications ADD COLUMN friendship_id TEXT",
+           "ALTER TABLE notifications ADD COLUMN conversation_id TEXT",
+           "ALTER TABLE notifications ADD COLUMN conversation_message_id TEXT",
+           "CREATE INDEX notifications_created ON notifications(user_id, created_at)",
+           // Older rows used short type names; the client reads the full ones.
+           "UPDATE notifications SET type = 'user_tagged' WHERE type = 'mention'",
+           "UPDATE notifications SET type = 'reply_received' WHERE type = 'reply'",
+           R"(CREATE TABLE moderation_logs (
+                id TEXT PRIMARY KEY, server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+                action_type TEXT NOT NULL, actor_id TEXT NOT NULL REFERENCES users(id),
+                target_id TEXT NOT NULL REFERENCES users(id), reason TEXT, created_at TEXT NOT NULL))",
+           "CREATE INDEX moderation_logs_server ON moderation_logs(server_id, created_at)",
+           R"(CREATE TABLE reaction_role_bindings (
+                id TEXT PRIMARY KEY, server_id TEXT NOT NULL REFERENCES servers(id) ON DELETE CASCADE,
+                channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+                message_id TEXT NOT NULL REFERENCES messages(id) ON DELETE CASCADE,
+                emoji_key TEXT NOT NULL, role_id TEXT NOT NULL REFERENCES roles(id) ON DELETE CASCADE,
+                created_at TEXT NOT NULL, UNIQUE (message_id, emoji_key)))",
+           R"(CREATE TABLE command_interactions (
+                id TEXT PRIMARY KEY, command_id TEXT NOT NULL REFERENCES bot_commands(id) ON DELETE CASCADE,
+                channel_id TEXT NOT NULL REFERENCES channels(id) ON DELETE CASCADE,
+                user_id TEXT NOT NULL REFERENCES users(id), raw_input TEXT NOT NULL,
+                arguments TEXT NOT NULL, created_at TEXT NOT NULL))",
+           "ALTER TABLE users ADD COLUMN platform_revoked_at TEXT",
+           "CREATE INDEX bans_server_user ON bans(server_id, user_id)",
+       }},
   };
   return list;
 }

@@ -2,6 +2,7 @@
 
 #include "HubProtocol.h"
 #include "api/Access.h"
+#include "api/Social.h"
 #include "auth/Crypto.h"
 #include "core/Clock.h"
 #include "core/ServiceContext.h"
@@ -132,6 +133,8 @@ void ChatHub::handleRecord(Connection* c, const QByteArray& record) {
       const auto status = m_ctx->db.scalar("SELECT status FROM users WHERE id = ?", {c->userId}).toString();
       sendToAudienceOf(c->userId, QStringLiteral("PresenceChanged"),
                        {{"userId", c->userId}, {"status", status}});
+      publishFriendPresence(*m_ctx, c->userId, status);
+      emit userOnline(c->userId);
     }
     qInfo().noquote() << "[hub] connection" << c->id << "opened for user" << c->userId;
     emit connectionsChanged();
@@ -242,6 +245,8 @@ void ChatHub::drop(Connection* c) {
     m_userConnections.remove(c->userId);
     sendToAudienceOf(c->userId, QStringLiteral("PresenceChanged"),
                      {{"userId", c->userId}, {"status", "offline"}});
+    publishFriendPresence(*m_ctx, c->userId, QStringLiteral("offline"));
+    emit userOffline(c->userId);
   }
   qInfo().noquote() << "[hub] connection" << c->id << "closed";
   c->socket->deleteLater();
@@ -301,6 +306,16 @@ void ChatHub::sendToUser(const QString& userId, const QString& target, const QJs
   for (Connection* c : std::as_const(m_connections))
     if (c->handshakeDone && c->userId == userId)
       send(c, frame);
+}
+
+void ChatHub::disconnectUser(const QString& userId) {
+  const QByteArray frame = hp::close(QStringLiteral("Access revoked."), false);
+  for (Connection* c : std::as_const(m_connections))
+    if (c->userId == userId) {
+      if (c->handshakeDone)
+        send(c, frame);
+      c->socket->close();
+    }
 }
 
 void ChatHub::sendToServer(const QString& serverId, const QString& target, const QJsonObject& payload,

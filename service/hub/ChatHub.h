@@ -43,11 +43,16 @@ public:
                      const QString& exceptUserId = {});
   // Everyone sharing a server with the user, and the user.
   void sendToAudienceOf(const QString& userId, const QString& target, const QJsonObject& payload);
+  // Ends every connection of the user (access revoked); the client must not reconnect.
+  void disconnectUser(const QString& userId);
   // Roles, overwrites or memberships changed: forget cached view rights.
   void invalidateAccess() { m_viewCache.clear(); }
 
 signals:
   void connectionsChanged();
+  // First connection of a user opened / last one closed.
+  void userOnline(const QString& userId);
+  void userOffline(const QString& userId);
 
 private:
   struct Connection {
