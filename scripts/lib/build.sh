@@ -1,5 +1,9 @@
 # Shared by the scripts: configure and build one build folder.
 #   murmela_build DIR BUILD_TYPE [targets...]
+# Paths relative to the checkout, so that a fresh clone (as CI makes) reuses the compiler cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$MURMELA_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+
 murmela_build() {
   local dir="$1" type="$2"
   shift 2
