@@ -1,3 +1,4 @@
+#include "core/AdminCommands.h"
 #include "core/Service.h"
 
 #include <QCommandLineParser>
@@ -49,8 +50,30 @@ int main(int argc, char** argv) {
                                          "n");
   const QCommandLineOption messageRate("message-rate-limit", "Messages per user per 10 s (0: unlimited).",
                                        "n");
-  parser.addOptions(
-      {listen, dataDir, seed, publicUrl, secretFile, argonOps, argonMem, messageRate, policySeconds});
+  const QCommandLineOption mediaUrl("media-url", "Media server URL handed out with voice grants.", "url");
+  const QCommandLineOption mediaKey("media-api-key", "API key of the media server (token issuer).", "key");
+  const QCommandLineOption mediaSecretFile(
+      "media-api-secret-file", "File holding the media server's API secret (or MURMELA_MEDIA_API_SECRET).",
+      "file");
+  const QCommandLineOption voiceGrace("voice-grace-seconds",
+                                      "Seconds a disconnected user stays in voice (default 60).", "n");
+  const QCommandLineOption updatesDir(
+      "updates-dir", "Folder with latest.json and release packages for /downloads/desktop.", "dir");
+  const QCommandLineOption previewTimeout("link-preview-timeout-ms", "Time limit of one link preview fetch.",
+                                          "ms");
+  const QCommandLineOption previewTrusted(
+      "link-preview-trusted-origin",
+      "Origin (scheme://host:port) link previews may fetch although it is not public; development only.",
+      "origin");
+  const QCommandLineOption grantAdmin("grant-platform-admin",
+                                      "Make the user a platform administrator, then exit.", "username");
+  const QCommandLineOption revokeUser("revoke-user",
+                                      "Revoke the user's access to the platform, then exit (a running "
+                                      "service refuses the user's sessions from then on).",
+                                      "username");
+  parser.addOptions({listen, dataDir, seed, publicUrl, secretFile, argonOps, argonMem, messageRate,
+                     policySeconds, mediaUrl, mediaKey, mediaSecretFile, voiceGrace, updatesDir,
+                     previewTimeout, previewTrusted, grantAdmin, revokeUser});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -88,6 +111,40 @@ int main(int argc, char** argv) {
     cfg.uploadPolicySeconds = parser.value(policySeconds).toInt();
   if (parser.isSet(messageRate))
     cfg.messageRateLimit = parser.value(messageRate).toInt();
+
+  cfg.mediaUrl = parser.value(mediaUrl);
+  cfg.mediaApiKey = parser.value(mediaKey);
+  if (parser.isSet(mediaSecretFile)) {
+    QFile f(parser.value(mediaSecretFile));
+    if (!f.open(QIODevice::ReadOnly)) {
+      err << "[service] cannot read the media secret file\n";
+      return 2;
+    }
+    cfg.mediaApiSecret = f.readAll().trimmed();
+  } else if (qEnvironmentVariableIsSet("MURMELA_MEDIA_API_SECRET")) {
+    cfg.mediaApiSecret = qgetenv("MURMELA_MEDIA_API_SECRET");
+  }
+  if (parser.isSet(voiceGrace))
+    cfg.voiceGraceSeconds = parser.value(voiceGrace).toInt();
+  if (parser.isSet(updatesDir))
+    cfg.updatesDir = QDir(parser.value(updatesDir)).absolutePath();
+  if (parser.isSet(previewTimeout))
+    cfg.linkPreviewTimeoutMs = parser.value(previewTimeout).toInt();
+  cfg.linkPreviewTrustedOrigins = parser.values(previewTrusted);
+
+  if (parser.isSet(grantAdmin) || parser.isSet(revokeUser)) {
+    QString error;
+    const bool ok = parser.isSet(grantAdmin)
+                        ? murmela::service::runAdminCommand(cfg, QStringLiteral("grant-platform-admin"),
+                                                            parser.value(grantAdmin), &error)
+                        : murmela::service::runAdminCommand(cfg, QStringLiteral("revoke-user"),
+                                                            parser.value(revokeUser), &error);
+    if (!ok) {
+      err << "[service] " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
 
   murmela::service::Service service(cfg);
   QString error;

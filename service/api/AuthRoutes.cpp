@@ -208,6 +208,9 @@ QString refreshHash(const QString& refreshToken) {
 }
 
 QJsonObject openSession(ServiceContext& ctx, const QString& userId, const HttpRequest& request) {
+  // The client recognises this ban by its code and by "platform-wide" in the message.
+  if (!ctx.db.scalar("SELECT platform_revoked_at FROM users WHERE id = ?", {userId}).isNull())
+    throw forbidden("auth.platform_banned", "This account is banned platform-wide.");
   const QString sessionId = newId();
   const QString refreshToken = crypto::randomToken();
   const QByteArray label = request.header("x-device-label");

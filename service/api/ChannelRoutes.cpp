@@ -1,6 +1,7 @@
 #include "Events.h"
 #include "Records.h"
 #include "Routes.h"
+#include "Voice.h"
 #include "core/Clock.h"
 #include "http/JsonBody.h"
 #include "http/Router.h"
@@ -110,6 +111,8 @@ HttpResponse deleteChannel(ServiceContext& ctx, HttpRequest& req) {
   const Row channel = channelIn(ctx, scope, req.param("channelId"));
   Transaction tx(ctx.db);
   ctx.db.exec("DELETE FROM overwrites WHERE scope_type = 'channel' AND scope_id = ?", {channel["id"]});
+  for (const VoicePresence& p : ctx.voice.inRoom("channel", channel["id"].toString()))
+    leaveVoice(ctx, p.userId);
   ctx.db.exec("DELETE FROM channels WHERE id = ?", {channel["id"]});
   tx.commit();
   publishServerEvent(ctx, scope.serverId, "ChannelLayoutChanged");

@@ -1,7 +1,9 @@
+#include "Conversations.h"
 #include "Events.h"
 #include "Records.h"
 #include "Routes.h"
 #include "Servers.h"
+#include "Social.h"
 #include "auth/Crypto.h"
 #include "core/Clock.h"
 #include "http/JsonBody.h"
@@ -46,6 +48,16 @@ Resolved resolve(ServiceContext& ctx, const QString& code) {
   return {vanity.toString(), std::nullopt};
 }
 
+QJsonObject insertInvite(ServiceContext& ctx, const QString& serverId, const QString& creatorId,
+                         const QVariant& expires, const QVariant& maxUses) {
+  const QString id = newId();
+  ctx.db.exec(
+      "INSERT INTO invites (id, server_id, code, creator_id, expires_at, max_uses, created_at) VALUES "
+      "(?, ?, ?, ?, ?, ?, ?)",
+      {id, serverId, crypto::randomToken(6), creatorId, expires, maxUses, nowIso()});
+  return inviteJson(*ctx.db.row(QString(kInviteSelect) + "WHERE i.id = ?", {id}));
+}
+
 HttpResponse createInvite(ServiceContext& ctx, HttpRequest& req) {
   const ServerScope scope = requireMember(ctx, req.param("id"), req.userId);
   requireServerPermission(scope, Permission::CreateInvites);
@@ -66,13 +78,36 @@ HttpResponse createInvite(ServiceContext& ctx, HttpRequest& req) {
       throw badRequest("invites.max_uses_invalid", "The use limit is not valid.");
     maxUses = int(*m);
   }
-  const QString id = newId();
-  const QString code = crypto::randomToken(6);
-  ctx.db.exec(
-      "INSERT INTO invites (id, server_id, code, creator_id, expires_at, max_uses, created_at) VALUES "
-      "(?, ?, ?, ?, ?, ?, ?)",
-      {id, scope.serverId, code, req.userId, expires, maxUses, nowIso()});
-  return HttpResponse::json(inviteJson(*ctx.db.row(QString(kInviteSelect) + "WHERE i.id = ?", {id})), 201);
+  return HttpResponse::json(insertInvite(ctx, scope.serverId, req.userId, expires, maxUses), 201);
+}
+
+// The invite goes out as a message "murmela-invite:<code>" in the direct conversation of the two.
+HttpResponse directInvite(ServiceContext& ctx, HttpRequest& req) {
+  const ServerScope scope = requireMember(ctx, req.param("id"), req.userId);
+  requireServerPermission(scope, Permission::CreateInvites);
+  const JsonBody body(req, "invites.request_invalid");
+  const QString targetId = body.requiredString("targetUserId", "invites.target_user_invalid");
+  const auto target = ctx.db.row("SELECT * FROM users WHERE id = ?", {targetId});
+  if (!target)
+    throw notFound("invites.target_user_not_found", "User not found.");
+  if (targetId == req.userId || target->value("is_bot").toBool() ||
+      !target->value("platform_revoked_at").isNull())
+    throw badRequest("invites.target_user_invalid", "This user cannot be invited.");
+  if (isMember(ctx.db, scope.serverId, targetId))
+    throw conflict("invites.target_already_member", "This user is already a member of the server.");
+  requireDirectMessageAllowed(ctx, req.userId, targetId, "invites.direct_message_blocked",
+                              "invites.direct_message_disabled");
+  const QJsonObject invite =
+      insertInvite(ctx, scope.serverId, req.userId,
+                   isoTime(QDateTime::currentDateTimeUtc().addSecs(24 * 3600)), QVariant());
+  const bool existed = !directConversationId(ctx.db, req.userId, targetId).isEmpty();
+  const QString conversationId = ensureDirectConversation(ctx, req.userId, targetId);
+  if (!existed)
+    publishConversationUpdated(ctx, conversationId);
+  NewConversationMessage m;
+  m.content = QStringLiteral("murmela-invite:") + invite.value("code").toString();
+  postConversationMessage(ctx, conversationId, req.userId, m);
+  return HttpResponse::json(QJsonObject{{"invite", invite}, {"conversationId", conversationId}}, 201);
 }
 
 HttpResponse joinInvite(ServiceContext& ctx, HttpRequest& req) {
@@ -99,6 +134,8 @@ void registerInviteRoutes(Router& router, ServiceContext& ctx) {
   using A = Router::Access;
   router.add("POST", "/api/servers/{id}/invites", A::Authenticated,
              [&ctx](HttpRequest& r) { return createInvite(ctx, r); });
+  router.add("POST", "/api/servers/{id}/invites/direct-messages", A::Authenticated,
+             [&ctx](HttpRequest& r) { return directInvite(ctx, r); });
   router.add("GET", "/api/servers/{id}/invites", A::Authenticated, [&ctx](HttpRequest& r) {
     const ServerScope scope = requireMember(ctx, r.param("id"), r.userId);
     requireServerPermission(scope, Permission::ManageInvites);

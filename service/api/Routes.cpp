@@ -46,6 +46,9 @@ void registerRoutes(Router& router, ServiceContext& ctx) {
   registerFriendRoutes(router, ctx);
   registerConversationRoutes(router, ctx);
   registerConversationMessageRoutes(router, ctx);
+  registerVoiceRoutes(router, ctx);
+  registerModerationRoutes(router, ctx);
+  registerAdminRoutes(router, ctx);
 }
 
 } // namespace murmela::service

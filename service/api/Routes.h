@@ -22,6 +22,9 @@ void registerNotificationRoutes(Router& router, ServiceContext& ctx);
 void registerFriendRoutes(Router& router, ServiceContext& ctx);
 void registerConversationRoutes(Router& router, ServiceContext& ctx);
 void registerConversationMessageRoutes(Router& router, ServiceContext& ctx);
+void registerVoiceRoutes(Router& router, ServiceContext& ctx);
+void registerModerationRoutes(Router& router, ServiceContext& ctx);
+void registerAdminRoutes(Router& router, ServiceContext& ctx);
 
 void registerRoutes(Router& router, ServiceContext& ctx);
 

@@ -3,6 +3,7 @@
 #include "Routes.h"
 #include "Servers.h"
 #include "Uploads.h"
+#include "Voice.h"
 #include "core/Clock.h"
 #include "http/JsonBody.h"
 #include "http/Router.h"
@@ -114,6 +115,8 @@ HttpResponse deleteServer(ServiceContext& ctx, HttpRequest& req) {
   if (scope.ownerId != req.userId)
     throw forbidden("common.forbidden", "Only the owner can delete the server.");
   const QList<Row> members = ctx.db.rows("SELECT user_id FROM members WHERE server_id = ?", {scope.serverId});
+  for (const VoicePresence& p : ctx.voice.inServer(scope.serverId))
+    leaveVoice(ctx, p.userId);
   ctx.db.exec("DELETE FROM servers WHERE id = ?", {scope.serverId});
   ctx.hub.invalidateAccess();
   for (const Row& m : members)
@@ -127,7 +130,10 @@ HttpResponse leaveServer(ServiceContext& ctx, HttpRequest& req) {
   if (scope.ownerId == req.userId)
     throw badRequest("moderation.owner_cannot_leave", "The owner cannot leave the server.");
   ctx.db.exec("DELETE FROM members WHERE server_id = ? AND user_id = ?", {scope.serverId, req.userId});
+  leaveServerVoice(ctx, scope.serverId, req.userId);
   publishServerEvent(ctx, scope.serverId, "ServerMembersChanged");
+  // The user's other sessions drop the server too.
+  ctx.hub.sendToUser(req.userId, "ServerRemoved", {{"serverId", scope.serverId}});
   return HttpResponse::noContent();
 }
 
@@ -253,11 +259,6 @@ void registerServerRoutes(Router& router, ServiceContext& ctx) {
              [&ctx](HttpRequest& r) { return readStates(ctx, r); });
   router.add("GET", "/api/servers/{id}/commands", A::Authenticated,
              [&ctx](HttpRequest& r) { return commands(ctx, r); });
-  // Nobody can be in a voice channel until voice joining exists; the roster is the members in none.
-  router.add("GET", "/api/servers/{id}/voice-state", A::Authenticated, [&ctx](HttpRequest& r) {
-    requireMember(ctx, r.param("id"), r.userId);
-    return HttpResponse::json(QJsonArray());
-  });
 }
 
 } // namespace murmela::service

@@ -4,6 +4,7 @@
 #include "Migrations.h"
 #include "ServiceContext.h"
 #include "api/Routes.h"
+#include "api/Voice.h"
 #include "auth/Crypto.h"
 #include "http/ApiError.h"
 #include "http/HttpServer.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace murmela::service {
 
@@ -57,6 +59,7 @@ struct Service::Private {
   std::unique_ptr<ObjectStore> objects;
   std::unique_ptr<RateLimiter> messageLimiter;
   std::unique_ptr<RateLimiter> loginLimiter;
+  VoiceRegistry voice;
   std::unique_ptr<ServiceContext> ctx;
   ChatHub* hub = nullptr;
   Router router;
@@ -135,11 +138,18 @@ bool Service::start(QString* error) {
     d->publicUrl.chop(1);
 
   d->ctx.reset(new ServiceContext{d->config, d->publicUrl, *d->db, *d->tokens, *d->signer, *d->objects,
-                                  *d->hub, *d->messageLimiter, *d->loginLimiter});
+                                  *d->hub, *d->messageLimiter, *d->loginLimiter, d->voice});
   d->hub->setContext(d->ctx.get());
   registerRoutes(d->router, *d->ctx);
   d->hub->registerRoutes(d->router);
 
+  // A client that vanished without leaving voice is taken out after a grace period.
+  connect(d->hub, &ChatHub::userOffline, this, [this](const QString& userId) {
+    QTimer::singleShot(d->config.voiceGraceSeconds * 1000, this, [this, userId] {
+      if (!d->hub->isOnline(userId))
+        leaveVoice(*d->ctx, userId);
+    });
+  });
   connect(d->http, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
     while (d->http->hasPendingWebSocketConnections())
       d->hub->accept(d->http->nextPendingWebSocketConnection());

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
 
 namespace murmela::service {
 
@@ -32,6 +33,20 @@ struct ServiceConfig {
   int messageRateWindowSeconds = 10;
   int loginFailureLimit = 10;
   int loginFailureWindowSeconds = 60;
+  // Media server for voice rooms; without a URL, key and secret voice joins answer
+  // "voice.media_unavailable".
+  QString mediaUrl;
+  QString mediaApiKey;
+  QByteArray mediaApiSecret;
+  int mediaTokenSeconds = 6 * 60 * 60;
+  // A user whose last hub connection closed leaves voice after this long unless back.
+  int voiceGraceSeconds = 60;
+  // Folder holding latest.json and the release packages; empty serves none.
+  QString updatesDir;
+  // Link previews: fetch limits, and origins trusted besides public addresses (development only).
+  int linkPreviewTimeoutMs = 5000;
+  qint64 linkPreviewMaxBytes = 512 * 1024;
+  QStringList linkPreviewTrustedOrigins;
 };
 
 } // namespace murmela::service

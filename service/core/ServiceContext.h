@@ -6,6 +6,7 @@
 #include "auth/AccessTokens.h"
 #include "storage/ObjectStore.h"
 #include "storage/StorageSigner.h"
+#include "voice/VoiceRegistry.h"
 
 namespace murmela::service {
 
@@ -22,6 +23,7 @@ struct ServiceContext {
   ChatHub& hub;
   RateLimiter& messageLimiter;
   RateLimiter& loginLimiter;
+  VoiceRegistry& voice;
 };
 
 } // namespace murmela::service

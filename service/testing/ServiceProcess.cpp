@@ -2,6 +2,10 @@
 
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 
 namespace murmela::testing {
 
@@ -40,6 +44,40 @@ bool ServiceProcess::start(int timeoutMs) {
       return false;
     }
   }
+}
+
+QVariant ServiceProcess::sql(const QString& statement, const QVariantList& binds) const {
+  QVariant result;
+  const QString name = QStringLiteral("test-sql-") + QUuid::createUuid().toString();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(m_dataDir.path() + QStringLiteral("/murmela.sqlite"));
+    if (db.open()) {
+      QSqlQuery q(db);
+      q.prepare(statement);
+      for (const QVariant& b : binds)
+        q.addBindValue(b);
+      if (!q.exec())
+        qWarning().noquote() << "[test] sql failed:" << q.lastError().text();
+      else if (q.next())
+        result = q.value(0);
+    }
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+  return result;
+}
+
+int ServiceProcess::runOnce(const QStringList& arguments) const {
+  const QString program = qEnvironmentVariableIsSet("MURMELA_SERVICE_BIN")
+                              ? qEnvironmentVariable("MURMELA_SERVICE_BIN")
+                              : QStringLiteral(MURMELA_SERVICE_EXECUTABLE);
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedChannels);
+  p.start(program, QStringList{"--data-dir", m_dataDir.path()} + arguments);
+  if (!p.waitForFinished(30000))
+    return -1;
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 void ServiceProcess::stop() {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariant>
 
 #include <memory>
 
@@ -26,6 +27,11 @@ public:
   QUrl baseUrl() const { return m_baseUrl; }
   QString dataDir() const { return m_dataDir.path(); }
   QString output() const { return m_output; }
+  // Runs one statement on the service's database, for set-ups the API cannot make (an invite that
+  // expired yesterday). Returns the first column of the first row, if any.
+  QVariant sql(const QString& statement, const QVariantList& binds = {}) const;
+  // Runs the service executable once with these arguments on the same data dir; returns its exit code.
+  int runOnce(const QStringList& arguments) const;
 
 private:
   QTemporaryDir m_dataDir;
