@@ -1,5 +1,6 @@
 #include "Routes.h"
 
+#include "DemoPages.h"
 #include "Records.h"
 #include "core/ServiceContext.h"
 #include "http/ApiError.h"
@@ -49,6 +50,8 @@ void registerRoutes(Router& router, ServiceContext& ctx) {
   registerVoiceRoutes(router, ctx);
   registerModerationRoutes(router, ctx);
   registerAdminRoutes(router, ctx);
+  registerLinkPreviewRoutes(router, ctx);
+  registerDemoPageRoutes(router, ctx);
 }
 
 } // namespace murmela::service

@@ -25,6 +25,7 @@ void registerConversationMessageRoutes(Router& router, ServiceContext& ctx);
 void registerVoiceRoutes(Router& router, ServiceContext& ctx);
 void registerModerationRoutes(Router& router, ServiceContext& ctx);
 void registerAdminRoutes(Router& router, ServiceContext& ctx);
+void registerLinkPreviewRoutes(Router& router, ServiceContext& ctx);
 
 void registerRoutes(Router& router, ServiceContext& ctx);
 
