@@ -1,27 +1,116 @@
 #include "ClientContext.h"
 
+#include "core/api/AuthApi.h"
+#include "core/api/ConversationApi.h"
+#include "core/api/FriendsApi.h"
+#include "core/api/HttpTransport.h"
+#include "core/api/InviteApi.h"
+#include "core/api/LinkPreviewApi.h"
+#include "core/api/MessageApi.h"
+#include "core/api/NotificationApi.h"
+#include "core/api/RestClient.h"
+#include "core/api/ServerApi.h"
+#include "core/api/ServiceEndpoints.h"
+#include "core/api/StorageUpload.h"
+#include "core/api/UserApi.h"
+#include "core/session/AuthStore.h"
+#include "core/session/CredentialStore.h"
+#include "core/session/KeychainCredentialStore.h"
+#include "core/session/PresencePreferenceStore.h"
+#include "core/session/PresenceService.h"
+#include "core/session/Session.h"
+#include "core/settings/SettingsStore.h"
+#include "core/state/ToastStore.h"
+#include "core/storage/LocalStorage.h"
 #include "i18n/Localization.h"
-#include "settings/SettingsStore.h"
-#include "state/ToastStore.h"
-#include "storage/LocalStorage.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QQmlEngine>
 
 namespace murmela {
 
 namespace {
 constexpr const char* kEngineProperty = "_murmelaClientContext";
+
+QString credentialServiceName() {
+  const QString name = QCoreApplication::applicationName();
+  return name.isEmpty() ? QStringLiteral("Murmela") : name;
 }
+} // namespace
 
 ClientContext::ClientContext(HostBridge* bridge, QObject* parent) :
-    ClientContext(LocalStorage::defaultFilePath(), bridge, parent) {}
+    ClientContext(Options{}, bridge, parent) {}
 
 ClientContext::ClientContext(const QString& storagePath, HostBridge* bridge, QObject* parent) :
     QObject(parent), m_bridge(bridge), m_toasts(new ToastStore(this)),
     m_localStorage(new LocalStorage(storagePath, this)), m_settings(new SettingsStore(m_localStorage, this)),
-    m_localization(new Localization(m_settings, this)) {}
+    m_localization(new Localization(m_settings, this)) {
+  Options options;
+  options.credentials = new MemoryCredentialStore(this);
+  buildSession(options);
+}
+
+ClientContext::ClientContext(const Options& options, HostBridge* bridge, QObject* parent) :
+    QObject(parent), m_bridge(bridge), m_toasts(new ToastStore(this)),
+    m_localStorage(new LocalStorage(
+        options.storagePath.isEmpty() ? LocalStorage::defaultFilePath() : options.storagePath, this)),
+    m_settings(new SettingsStore(m_localStorage, this)), m_localization(new Localization(m_settings, this)) {
+  Options resolved = options;
+  if (!resolved.credentials)
+    resolved.credentials = new KeychainCredentialStore(credentialServiceName(), this);
+  buildSession(resolved);
+}
 
 ClientContext::~ClientContext() = default;
+
+void ClientContext::buildSession(const Options& options) {
+  const ServiceEndpoints endpoints = ServiceEndpoints::current();
+  m_serviceBaseUrl = options.serviceBaseUrl.value_or(endpoints.serviceBaseUrl);
+  m_websiteBaseUrl = endpoints.websiteBaseUrl;
+  m_network = options.network ? options.network : new QNetworkAccessManager(this);
+  m_credentials = options.credentials;
+  m_authStore = new AuthStore(m_credentials, m_localStorage, this);
+  m_presencePreference = new PresencePreferenceStore(m_localStorage, this);
+  m_transport = new HttpTransport(m_network, m_serviceBaseUrl, this);
+  m_session = new Session({m_transport, m_credentials, m_localStorage, m_authStore, m_presencePreference,
+                           &m_hooks, [this] { requestReload(); }, [this] { runSignOutResets(); }},
+                          this);
+  m_rest = new RestClient(m_transport, m_session, this);
+  m_uploader = new StorageUploader(m_network, m_bridge, this);
+  m_authApi = new AuthApi(m_rest, m_credentials, this);
+  m_legalApi = new LegalApi(m_rest, this);
+  m_serverApi = new ServerApi(m_rest, this);
+  m_inviteApi = new InviteApi(m_rest, this);
+  m_userApi = new UserApi(m_rest, this);
+  m_friendsApi = new FriendsApi(m_rest, this);
+  m_conversationApi = new ConversationApi(m_rest, this);
+  m_messageApi = new MessageApi(m_rest, this);
+  m_linkPreviewApi = new LinkPreviewApi(m_rest, this);
+  m_notificationApi = new NotificationApi(m_rest, this);
+  m_presence = new PresenceService(
+      {m_authStore, m_presencePreference, m_session, m_userApi, &m_hooks, m_toasts, m_localization}, this);
+
+  // The stored sign-in is restored once the credential store has been read.
+  if (m_credentials->isLoaded())
+    m_authStore->initFromStorage();
+  else
+    connect(m_credentials, &CredentialStore::loaded, m_authStore, &AuthStore::initFromStorage,
+            Qt::SingleShotConnection);
+}
+
+void ClientContext::addSignOutReset(QObject* owner, std::function<void()> reset) {
+  m_signOutResets.push_back({owner, std::move(reset)});
+}
+
+void ClientContext::runSignOutResets() {
+  std::erase_if(m_signOutResets, [](const SignOutReset& entry) { return !entry.owner; });
+  const auto resets = m_signOutResets;
+  for (const SignOutReset& entry : resets) {
+    if (entry.owner)
+      entry.reset();
+  }
+}
 
 ClientContext* ClientContext::of(const QQmlEngine* engine) {
   if (!engine)

@@ -1,27 +1,66 @@
 #pragma once
 
+#include "core/session/SessionHooks.h"
+
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
 class QQmlEngine;
 
 namespace murmela {
 
+class AuthApi;
+class AuthStore;
+class ConversationApi;
+class CredentialStore;
+class FriendsApi;
 class HostBridge;
+class HttpTransport;
+class InviteApi;
+class LegalApi;
+class LinkPreviewApi;
 class LocalStorage;
 class Localization;
+class MessageApi;
+class NotificationApi;
+class PresencePreferenceStore;
+class PresenceService;
+class RestClient;
+class ServerApi;
+class Session;
 class SettingsStore;
+class StorageUploader;
 class ToastStore;
+class UserApi;
 
 // Owns everything of one client-layer lifetime. A reload of the client layer destroys it and builds a
 // new one, so nothing of the client outlives it in a global.
 class ClientContext : public QObject {
   Q_OBJECT
 public:
-  // The local store lives in LocalStorage::defaultFilePath().
+  // What a test (or another embedding) may choose; anything left empty takes the program's default.
+  struct Options {
+    // The local store; empty means LocalStorage::defaultFilePath().
+    QString storagePath;
+    // The credential store, owned by the caller and outliving the context; null means the system store.
+    CredentialStore* credentials = nullptr;
+    // The service origin; unset means the one resolved from the command line, environment and build.
+    std::optional<QUrl> serviceBaseUrl;
+    // The network access manager, owned by the caller; null means one of the context's own.
+    QNetworkAccessManager* network = nullptr;
+  };
+
+  // The program's context: local store in LocalStorage::defaultFilePath(), tokens in the system store.
   explicit ClientContext(HostBridge* bridge, QObject* parent = nullptr);
-  // The same with the local store in a file of the caller's choice (tests).
+  // Tests: the local store in a file of the caller's choice and the tokens in memory.
   ClientContext(const QString& storagePath, HostBridge* bridge, QObject* parent = nullptr);
+  ClientContext(const Options& options, HostBridge* bridge, QObject* parent = nullptr);
   ~ClientContext() override;
 
   // The context a QML engine was set up with; singletons of the QML module are looked up through it.
@@ -40,15 +79,76 @@ public:
   SettingsStore* settings() const { return m_settings; }
   Localization* localization() const { return m_localization; }
 
+  // Session and service access.
+  QUrl serviceBaseUrl() const { return m_serviceBaseUrl; }
+  QUrl websiteBaseUrl() const { return m_websiteBaseUrl; }
+  QNetworkAccessManager* network() const { return m_network; }
+  CredentialStore* credentials() const { return m_credentials; }
+  AuthStore* authStore() const { return m_authStore; }
+  PresencePreferenceStore* presencePreference() const { return m_presencePreference; }
+  PresenceService* presence() const { return m_presence; }
+  Session* session() const { return m_session; }
+  // The parts built later (hub, voice, server store) fill these in.
+  SessionHooks& sessionHooks() { return m_hooks; }
+  HttpTransport* httpTransport() const { return m_transport; }
+  RestClient* api() const { return m_rest; }
+  StorageUploader* storage() const { return m_uploader; }
+  AuthApi* authApi() const { return m_authApi; }
+  LegalApi* legalApi() const { return m_legalApi; }
+  ServerApi* serverApi() const { return m_serverApi; }
+  InviteApi* inviteApi() const { return m_inviteApi; }
+  UserApi* userApi() const { return m_userApi; }
+  FriendsApi* friendsApi() const { return m_friendsApi; }
+  ConversationApi* conversationApi() const { return m_conversationApi; }
+  MessageApi* messageApi() const { return m_messageApi; }
+  LinkPreviewApi* linkPreviewApi() const { return m_linkPreviewApi; }
+  NotificationApi* notificationApi() const { return m_notificationApi; }
+
+  // State containers register their reset here as they are built; sign-out runs every reset whose owner
+  // still exists, in the order of registration.
+  void addSignOutReset(QObject* owner, std::function<void()> reset);
+  void runSignOutResets();
+
 Q_SIGNALS:
   void reloadRequested();
 
 private:
+  void buildSession(const Options& options);
+
+  struct SignOutReset {
+    QPointer<QObject> owner;
+    std::function<void()> reset;
+  };
+
   HostBridge* m_bridge = nullptr;
   ToastStore* m_toasts = nullptr;
   LocalStorage* m_localStorage = nullptr;
   SettingsStore* m_settings = nullptr;
   Localization* m_localization = nullptr;
+
+  QUrl m_serviceBaseUrl;
+  QUrl m_websiteBaseUrl;
+  QNetworkAccessManager* m_network = nullptr;
+  CredentialStore* m_credentials = nullptr;
+  AuthStore* m_authStore = nullptr;
+  PresencePreferenceStore* m_presencePreference = nullptr;
+  PresenceService* m_presence = nullptr;
+  Session* m_session = nullptr;
+  SessionHooks m_hooks;
+  HttpTransport* m_transport = nullptr;
+  RestClient* m_rest = nullptr;
+  StorageUploader* m_uploader = nullptr;
+  AuthApi* m_authApi = nullptr;
+  LegalApi* m_legalApi = nullptr;
+  ServerApi* m_serverApi = nullptr;
+  InviteApi* m_inviteApi = nullptr;
+  UserApi* m_userApi = nullptr;
+  FriendsApi* m_friendsApi = nullptr;
+  ConversationApi* m_conversationApi = nullptr;
+  MessageApi* m_messageApi = nullptr;
+  LinkPreviewApi* m_linkPreviewApi = nullptr;
+  NotificationApi* m_notificationApi = nullptr;
+  std::vector<SignOutReset> m_signOutResets;
 };
 
 } // namespace murmela

@@ -1,4 +1,5 @@
 import QtQuick
+import Murmela
 
 // Root of the client layer inside the main window.
 Rectangle {
@@ -16,7 +17,15 @@ Rectangle {
         objectName: "clientContent"
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
 
+        // Signed out: the sign-in screen; nothing until the stored sign-in has been read.
+        Loader {
+            anchors.fill: parent
+            active: AuthStore.ready && !AuthStore.isAuthenticated
+            sourceComponent: SignInScreen {}
+        }
+
         Text {
+            visible: AuthStore.isAuthenticated
             anchors.centerIn: parent
             text: "Murmela"
             color: Theme.textMuted
