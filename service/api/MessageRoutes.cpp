@@ -83,18 +83,6 @@ HttpResponse context(ServiceContext& ctx, HttpRequest& req) {
                                         {"messageId", req.param("messageId")}});
 }
 
-void requireCanSend(ServiceContext& ctx, const ChannelScope& scope, const QString& userId) {
-  if (scope.channel["type"].toString() != QLatin1String("text"))
-    throw badRequest(kInvalid, "Messages go to text channels.");
-  requireChannelPermission(scope, Permission::SendMessages);
-  const auto member =
-      ctx.db.row("SELECT is_text_muted, timed_out_until FROM members WHERE server_id = ? AND user_id = ?",
-                 {scope.server.serverId, userId});
-  if (member &&
-      (member->value("is_text_muted").toBool() || member->value("timed_out_until").toString() > nowIso()))
-    throw forbidden("messages.send_blocked", "You cannot send messages here right now.");
-}
-
 HttpResponse send(ServiceContext& ctx, HttpRequest& req) {
   const ChannelScope scope = requireChannel(ctx, req.param("id"), req.userId);
   requireCanSend(ctx, scope, req.userId);

@@ -27,6 +27,18 @@ QJsonObject readLinkPreview(const JsonBody& body) {
   return out;
 }
 
+void requireCanSend(ServiceContext& ctx, const ChannelScope& scope, const QString& userId) {
+  if (scope.channel["type"].toString() != QLatin1String("text"))
+    throw badRequest("messages.request_invalid", "Messages go to text channels.");
+  requireChannelPermission(scope, Permission::SendMessages);
+  const auto member =
+      ctx.db.row("SELECT is_text_muted, timed_out_until FROM members WHERE server_id = ? AND user_id = ?",
+                 {scope.server.serverId, userId});
+  if (member &&
+      (member->value("is_text_muted").toBool() || member->value("timed_out_until").toString() > nowIso()))
+    throw forbidden("messages.send_blocked", "You cannot send messages here right now.");
+}
+
 Row requireMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& messageId) {
   const auto row = loadMessageRow(ctx.db, messageId);
   if (!row || row->value("channel_id").toString() != scope.channelId)

@@ -31,6 +31,9 @@ struct NewMessage {
 // The optional `linkPreview` of a send body, checked field by field (empty when absent).
 QJsonObject readLinkPreview(const JsonBody& body);
 
+// Text channel, SendMessages, and neither text-muted nor timed out; else 400/403 (send_blocked).
+void requireCanSend(ServiceContext& ctx, const ChannelScope& scope, const QString& userId);
+
 // Stores a message with its attachments and poll, then announces it and its notifications.
 QString postMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& authorId,
                     const NewMessage& message);

@@ -1,5 +1,7 @@
 #include "Events.h"
 #include "MessageWrite.h"
+#include "Notifications.h"
+#include "ReactionRoles.h"
 #include "Records.h"
 #include "Routes.h"
 #include "core/Clock.h"
@@ -47,22 +49,59 @@ Row liveMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& i
   return m;
 }
 
+// The author hears of reactions by others, unless the channel is silenced for them.
+void notifyReaction(ServiceContext& ctx, const ChannelScope& scope, const Row& message,
+                    const QString& reactorId) {
+  const QString authorId = message["author_id"].toString();
+  if (authorId == reactorId || !isMember(ctx.db, scope.server.serverId, authorId))
+    return;
+  const auto pref =
+      ctx.db.row("SELECT notification_level, muted_until FROM channel_preferences WHERE user_id = ? AND "
+                 "channel_id = ?",
+                 {authorId, scope.channelId});
+  if (pref && (pref->value("notification_level").toString() == QLatin1String("Nothing") ||
+               pref->value("muted_until").toString() > nowIso()))
+    return;
+  NotificationDraft d;
+  d.userId = authorId;
+  d.type = QStringLiteral("message_reacted");
+  d.actorId = reactorId;
+  d.title = QStringLiteral("%1 reacted to your message in #%2")
+                .arg(ctx.db.scalar("SELECT display_name FROM users WHERE id = ?", {reactorId}).toString(),
+                     scope.channel["name"].toString());
+  d.body = message["content"].toString();
+  d.serverId = scope.server.serverId;
+  d.channelId = scope.channelId;
+  d.messageId = message["id"].toString();
+  createNotification(ctx, d);
+}
+
 HttpResponse add(ServiceContext& ctx, HttpRequest& req) {
   const ChannelScope scope = requireChannel(ctx, req.param("id"), req.userId);
   requireChannelPermission(scope, Permission::AddReactions);
   const Row m = liveMessage(ctx, scope, req.param("messageId"));
   const QString key = keyFromBody(ctx, scope, req);
-  ctx.db.exec(
-      "INSERT OR IGNORE INTO reactions (message_id, user_id, emoji_key, created_at) VALUES (?, ?, ?, ?)",
-      {m["id"], req.userId, key, nowIso()});
+  const bool added = ctx.db
+                         .exec("INSERT OR IGNORE INTO reactions (message_id, user_id, emoji_key, created_at) "
+                               "VALUES (?, ?, ?, ?)",
+                               {m["id"], req.userId, key, nowIso()})
+                         .numRowsAffected() > 0;
+  if (added) {
+    applyReactionRoles(ctx, scope.server.serverId, m["id"].toString(), key, req.userId, true);
+    notifyReaction(ctx, scope, m, req.userId);
+  }
   return reactionsResponse(ctx, scope, m["id"].toString(), req.userId);
 }
 
 HttpResponse removeOwn(ServiceContext& ctx, HttpRequest& req) {
   const ChannelScope scope = requireChannel(ctx, req.param("id"), req.userId);
   const Row m = liveMessage(ctx, scope, req.param("messageId"));
-  ctx.db.exec("DELETE FROM reactions WHERE message_id = ? AND user_id = ? AND emoji_key = ?",
-              {m["id"], req.userId, keyFromBody(ctx, scope, req)});
+  const QString key = keyFromBody(ctx, scope, req);
+  if (ctx.db
+          .exec("DELETE FROM reactions WHERE message_id = ? AND user_id = ? AND emoji_key = ?",
+                {m["id"], req.userId, key})
+          .numRowsAffected() > 0)
+    applyReactionRoles(ctx, scope.server.serverId, m["id"].toString(), key, req.userId, false);
   return reactionsResponse(ctx, scope, m["id"].toString(), req.userId);
 }
 
@@ -70,8 +109,12 @@ HttpResponse removeOther(ServiceContext& ctx, HttpRequest& req) {
   const ChannelScope scope = requireChannel(ctx, req.param("id"), req.userId);
   requireChannelPermission(scope, Permission::ManageReactions);
   const Row m = liveMessage(ctx, scope, req.param("messageId"));
-  ctx.db.exec("DELETE FROM reactions WHERE message_id = ? AND user_id = ? AND emoji_key = ?",
-              {m["id"], req.param("userId"), keyFromBody(ctx, scope, req)});
+  const QString key = keyFromBody(ctx, scope, req);
+  if (ctx.db
+          .exec("DELETE FROM reactions WHERE message_id = ? AND user_id = ? AND emoji_key = ?",
+                {m["id"], req.param("userId"), key})
+          .numRowsAffected() > 0)
+    applyReactionRoles(ctx, scope.server.serverId, m["id"].toString(), key, req.param("userId"), false);
   return reactionsResponse(ctx, scope, m["id"].toString(), req.userId);
 }
 

@@ -52,6 +52,9 @@ void registerRoutes(Router& router, ServiceContext& ctx) {
   registerAdminRoutes(router, ctx);
   registerLinkPreviewRoutes(router, ctx);
   registerDemoPageRoutes(router, ctx);
+  registerCommandRoutes(router, ctx);
+  registerEmojiRoutes(router, ctx);
+  registerReactionRoleRoutes(router, ctx);
 }
 
 } // namespace murmela::service

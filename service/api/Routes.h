@@ -26,6 +26,9 @@ void registerVoiceRoutes(Router& router, ServiceContext& ctx);
 void registerModerationRoutes(Router& router, ServiceContext& ctx);
 void registerAdminRoutes(Router& router, ServiceContext& ctx);
 void registerLinkPreviewRoutes(Router& router, ServiceContext& ctx);
+void registerCommandRoutes(Router& router, ServiceContext& ctx);
+void registerEmojiRoutes(Router& router, ServiceContext& ctx);
+void registerReactionRoleRoutes(Router& router, ServiceContext& ctx);
 
 void registerRoutes(Router& router, ServiceContext& ctx);
 
