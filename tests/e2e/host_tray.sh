@@ -53,11 +53,15 @@ wait_for main_hidden || fail "a second primary click did not hide the window"
 # Secondary click opens the menu without toggling the window; the last item quits.
 sleep 0.6
 xdotool mousemove --window "$icon" 5 5 click 3
-sleep 0.5
+menu_window() {
+  xdotool search --onlyvisible --class murmela 2>/dev/null | while read -r id; do
+    [ "$id" != "$(main_window)" ] && [ "$id" != "$icon" ] && echo "$id"
+  done | tail -n1
+}
+has_menu() { [ -n "$(menu_window)" ]; }
+wait_for has_menu || fail "the tray menu did not open"
 main_hidden || fail "the secondary click toggled the window"
-menu="$(xdotool search --onlyvisible --class murmela 2>/dev/null | while read -r id; do
-  [ "$id" != "$(main_window)" ] && [ "$id" != "$icon" ] && echo "$id"; done | tail -n1)"
-[ -n "$menu" ] || fail "the tray menu did not open"
+menu="$(menu_window)"
 xdotool key --window "$menu" Up Return
 
 for i in $(seq 1 150); do
