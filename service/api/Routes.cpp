@@ -55,6 +55,7 @@ void registerRoutes(Router& router, ServiceContext& ctx) {
   registerCommandRoutes(router, ctx);
   registerEmojiRoutes(router, ctx);
   registerReactionRoleRoutes(router, ctx);
+  registerUpdateRoutes(router, ctx);
 }
 
 } // namespace murmela::service

@@ -29,6 +29,7 @@ void registerLinkPreviewRoutes(Router& router, ServiceContext& ctx);
 void registerCommandRoutes(Router& router, ServiceContext& ctx);
 void registerEmojiRoutes(Router& router, ServiceContext& ctx);
 void registerReactionRoleRoutes(Router& router, ServiceContext& ctx);
+void registerUpdateRoutes(Router& router, ServiceContext& ctx);
 
 void registerRoutes(Router& router, ServiceContext& ctx);
 
