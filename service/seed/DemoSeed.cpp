@@ -1,9 +1,13 @@
 #include "DemoSeed.h"
 
 #include "api/Access.h"
+#include "api/Conversations.h"
+#include "api/DemoPages.h"
 #include "api/LegalDocuments.h"
 #include "api/MessageWrite.h"
+#include "api/Notifications.h"
 #include "api/Servers.h"
+#include "api/Social.h"
 #include "auth/Crypto.h"
 #include "core/Clock.h"
 #include "core/ServiceContext.h"
@@ -75,11 +79,99 @@ QString say(ServiceContext& ctx, const QString& channelId, const QString& author
 const char* kImage = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasK"
                      "b6QAAAABJRU5ErkJggg==";
 
+QString userNamed(ServiceContext& ctx, const QString& username) {
+  return ctx.db.scalar("SELECT id FROM users WHERE username = ?", {username}).toString();
+}
+
+void befriend(ServiceContext& ctx, const QString& requester, const QString& addressee, bool accepted) {
+  const QString id = newId();
+  ctx.db.exec(
+      "INSERT INTO friendships (id, pair_key, requester_id, addressee_id, status, created_at, responded_at) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
+      {id, pairKey(requester, addressee), requester, addressee, accepted ? "accepted" : "pending", nowIso(),
+       accepted ? QVariant(nowIso()) : QVariant()});
+  if (!accepted) {
+    NotificationDraft d;
+    d.userId = addressee;
+    d.type = QStringLiteral("friend_request_received");
+    d.actorId = requester;
+    d.title = QStringLiteral("%1 sent you a friend request")
+                  .arg(ctx.db.scalar("SELECT display_name FROM users WHERE id = ?", {requester}).toString());
+    d.friendshipId = id;
+    createNotification(ctx, d);
+  }
+}
+
+void write(ServiceContext& ctx, const QString& conversationId, const QString& authorId,
+           const QString& content) {
+  NewConversationMessage m;
+  m.content = content;
+  postConversationMessage(ctx, conversationId, authorId, m);
+}
+
+// The home space: friends, a pending request, a direct and a group conversation, a shareable invite,
+// a link preview and a reaction role. Added once, also to data seeded by an older version.
+void seedSocial(ServiceContext& ctx) {
+  if (ctx.db.exists("SELECT 1 FROM conversations WHERE name = 'Weekend Plans'"))
+    return;
+  const QString ada = userNamed(ctx, "ada"), bruno = userNamed(ctx, "bruno"), chen = userNamed(ctx, "chen"),
+                dana = userNamed(ctx, "dana");
+  const QString lounge = ctx.db.scalar("SELECT id FROM servers WHERE name = 'Murmela Lounge'").toString();
+  if (ada.isEmpty() || bruno.isEmpty() || chen.isEmpty() || dana.isEmpty() || lounge.isEmpty())
+    return;
+  Transaction tx(ctx.db);
+  befriend(ctx, bruno, ada, true);
+  befriend(ctx, ada, chen, true);
+  befriend(ctx, dana, ada, false);
+
+  const QString direct = ensureDirectConversation(ctx, ada, bruno);
+  write(ctx, direct, bruno, "Are you coming to game night on Friday?");
+  write(ctx, direct, ada, "Wouldn't miss it. I'll bring the cards.");
+
+  const QString group = newId();
+  ctx.db.exec(
+      "INSERT INTO conversations (id, type, name, owner_id, created_at, updated_at) VALUES (?, 'group', "
+      "'Weekend Plans', ?, ?, ?)",
+      {group, ada, nowIso(), nowIso()});
+  for (const QString& u : {ada, bruno, chen})
+    ctx.db.exec("INSERT INTO conversation_members (conversation_id, user_id, joined_at) VALUES (?, ?, ?)",
+                {group, u, nowIso()});
+  write(ctx, group, ada, "Hike on Saturday? The weather looks good.");
+  write(ctx, group, chen, "I'm in! Meeting at the station at 9?");
+  write(ctx, group, bruno, "Works for me.");
+
+  ctx.db.exec(
+      "INSERT INTO invites (id, server_id, code, creator_id, expires_at, max_uses, created_at) VALUES "
+      "(?, ?, 'lounge-demo', ?, NULL, NULL, ?)",
+      {newId(), lounge, ada, nowIso()});
+
+  const QString general = channelNamed(ctx, lounge, "general");
+  NewMessage rules;
+  rules.content = "New here? Start with the guide: " + demoPageUrl(ctx, "lounge-guide");
+  rules.linkPreview =
+      QJsonObject{{"url", demoPageUrl(ctx, "lounge-guide")},
+                  {"siteName", "Murmela Demo"},
+                  {"title", "Murmela Lounge guide"},
+                  {"description", "House rules, channel tour and how to reach the moderators of the Lounge."},
+                  {"imageUrl", QJsonValue()}};
+  postMessage(ctx, requireChannel(ctx, general, ada), ada, rules);
+  const QString gamers = addRole(ctx, lounge, "Gamers", {}, 1, "#9b59b6", false);
+  const QString pick =
+      say(ctx, general, ada, "React with 🎮 to get the Gamers role and hear about game nights.");
+  ctx.db.exec(
+      "INSERT INTO reaction_role_bindings (id, server_id, channel_id, message_id, emoji_key, role_id, "
+      "created_at) VALUES (?, ?, ?, ?, 'unicode:🎮', ?, ?)",
+      {newId(), lounge, general, pick, gamers, nowIso()});
+  tx.commit();
+  qInfo().noquote() << "[seed] demo home space created (friends, conversations, invite lounge-demo)";
+}
+
 } // namespace
 
 void seedDemo(ServiceContext& ctx) {
   if (ctx.db.exists("SELECT 1 FROM users WHERE username = 'ada'")) {
     qInfo().noquote() << "[seed] demo data already present";
+    seedSocial(ctx);
     return;
   }
   Transaction tx(ctx.db);
@@ -149,6 +241,7 @@ void seedDemo(ServiceContext& ctx) {
   say(ctx, lobby, ada, "Count me in!");
   tx.commit();
   qInfo().noquote() << "[seed] demo data created (users ada, bruno, chen, dana)";
+  seedSocial(ctx);
 }
 
 } // namespace murmela::service

@@ -422,6 +422,26 @@ private slots:
     QCOMPARE(m_api->get("/api/conversations", rae.accessToken).array().size(), 2); // the direct one stays
   }
 
+  void demoSeedFillsTheHomeSpaceOnce() {
+    ServiceProcess seeded({"--seed", "demo"});
+    QVERIFY2(seeded.start(), qPrintable(seeded.output()));
+    QVERIFY2(seeded.restart(), qPrintable(seeded.output())); // a second seeding adds nothing
+    ServiceClient api(seeded.baseUrl());
+    const Reply login =
+        api.post("/api/auth/login", QJsonObject{{"identifier", "ada"}, {"password", "murmela-demo"}});
+    QCOMPARE(login.status, 200);
+    const QString token = login.object().value("accessToken").toString();
+    const QJsonObject friends = api.get("/api/friends", token).object();
+    QCOMPARE(friends.value("friends").toArray().size(), 2);
+    QCOMPARE(friends.value("incomingRequests").toArray().size(), 1);
+    const QJsonArray conversations = api.get("/api/conversations", token).array();
+    QCOMPARE(conversations.size(), 2);
+    QCOMPARE(conversations.at(0).toObject().value("name").toString(), QString("Weekend Plans"));
+    QVERIFY(api.get("/api/notifications/unread-count", token).object().value("unreadCount").toInt() > 0);
+    QCOMPARE(api.get("/api/invites/lounge-demo", token).object().value("serverName").toString(),
+             QString("Murmela Lounge"));
+  }
+
 private:
   ServiceProcess m_service;
   std::unique_ptr<ServiceClient> m_api;
