@@ -341,12 +341,16 @@ void ChatHub::sendToChannel(const QString& channelId, const QString& target, con
 }
 
 void ChatHub::sendToAudienceOf(const QString& userId, const QString& target, const QJsonObject& payload) {
+  // Server co-members, conversation peers and friends all show the user's name and presence.
   QSet<QString> audience{userId};
   for (const Row& r :
-       m_ctx->db.rows("SELECT DISTINCT o.user_id FROM members m JOIN members o ON o.server_id = "
-                      "m.server_id WHERE m.user_id = ?",
-                      {userId}))
+       m_ctx->db.rows("SELECT o.user_id FROM members m JOIN members o ON o.server_id = m.server_id WHERE "
+                      "m.user_id = ? UNION SELECT o.user_id FROM conversation_members m JOIN "
+                      "conversation_members o ON o.conversation_id = m.conversation_id WHERE m.user_id = ?",
+                      {userId, userId}))
     audience.insert(r["user_id"].toString());
+  for (const QString& friendId : friendIds(m_ctx->db, userId))
+    audience.insert(friendId);
   const QByteArray frame = hp::invocation(target, {payload});
   for (Connection* c : std::as_const(m_connections))
     if (c->handshakeDone && audience.contains(c->userId))

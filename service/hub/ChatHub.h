@@ -41,7 +41,7 @@ public:
                         const PayloadFor& payloadFor);
   void sendToChannel(const QString& channelId, const QString& target, const QJsonObject& payload,
                      const QString& exceptUserId = {});
-  // Everyone sharing a server with the user, and the user.
+  // Everyone sharing a server or a conversation with the user, the user's friends, and the user.
   void sendToAudienceOf(const QString& userId, const QString& target, const QJsonObject& payload);
   // Ends every connection of the user (access revoked); the client must not reconnect.
   void disconnectUser(const QString& userId);

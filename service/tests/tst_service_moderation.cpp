@@ -71,6 +71,16 @@ private slots:
              403);
     QCOMPARE(m_api->request("DELETE", base + "/" + id, QJsonValue::Undefined, m_mod.accessToken).status, 204);
     QCOMPARE(m_api->get("/api/invites/" + old, second.accessToken).code(), QString("invites.not_found"));
+
+    // A vanity code works as an unlimited invite.
+    QCOMPARE(m_api
+                 ->request("PUT", "/api/servers/" + m_server.serverId + "/vanity",
+                           QJsonObject{{"code", "Modland"}}, m_owner.accessToken)
+                 .status,
+             200);
+    QCOMPARE(m_api->get("/api/invites/modland", second.accessToken).object().value("serverId").toString(),
+             m_server.serverId);
+    QCOMPARE(m_api->post("/api/invites/modland/join", QJsonObject{}, second.accessToken).status, 200);
   }
 
   void directInviteArrivesAsAMessage() {

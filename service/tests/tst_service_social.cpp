@@ -7,6 +7,14 @@
 
 using namespace murmela::testing;
 
+namespace {
+
+QJsonObject firstArgument(const std::optional<QJsonObject>& message) {
+  return message ? message->value("arguments").toArray().at(0).toObject() : QJsonObject{};
+}
+
+} // namespace
+
 // Friends, blocks, direct and group conversations and the notification centre, against the real service.
 class ServiceSocialTest : public QObject {
   Q_OBJECT
@@ -161,6 +169,11 @@ private slots:
     QVERIFY(presence);
     QCOMPARE(presence->value("arguments").toArray().at(0).toObject().value("userId").toString(),
              m_cat.userId);
+
+    // Friends who share no server still hear of each other's profile changes.
+    m_api->request("PATCH", "/api/users/me", QJsonObject{{"displayName", "Cat Power"}}, m_cat.accessToken);
+    QCOMPARE(firstArgument(annHub.waitFor(1, "UserProfileUpdated")).value("displayName").toString(),
+             QString("Cat Power"));
 
     QCOMPARE(
         m_api->request("DELETE", "/api/friends/" + m_ann.userId, QJsonValue::Undefined, m_cat.accessToken)
