@@ -1,6 +1,7 @@
 #include "HostConfig.h"
 
 #include "AppIdentity.h"
+#include "core/api/ServiceEndpoints.h"
 
 #include <pthread.h>
 
@@ -9,19 +10,9 @@
 namespace murmela::host {
 
 HostOptions resolveHostOptions(const QStringList& arguments, const QString& serviceUrlFromEnvironment) {
-  HostOptions options;
-  options.serviceBaseUrl = QUrl(QStringLiteral(MURMELA_SERVICE_BASE_URL));
-  options.websiteBaseUrl = QUrl(QStringLiteral(MURMELA_WEBSITE_BASE_URL));
-  if (!serviceUrlFromEnvironment.isEmpty())
-    options.serviceBaseUrl = QUrl(serviceUrlFromEnvironment);
-  const QString flag = QStringLiteral("--service-url");
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == flag && i + 1 < arguments.size())
-      options.serviceBaseUrl = QUrl(arguments[i + 1]);
-    else if (arguments[i].startsWith(flag + QLatin1Char('=')))
-      options.serviceBaseUrl = QUrl(arguments[i].mid(flag.size() + 1));
-  }
-  return options;
+  // One resolution for both layers, so the host's policy and the client's requests name the same service.
+  const ServiceEndpoints endpoints = ServiceEndpoints::resolve(arguments, serviceUrlFromEnvironment);
+  return HostOptions{endpoints.serviceBaseUrl, endpoints.websiteBaseUrl};
 }
 
 HostConfig buildHostConfig(const HostOptions& options) {
