@@ -5,10 +5,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace murmela::host {
 
@@ -25,16 +28,41 @@ long peakResidentKiB() {
 
 namespace {
 
-bool prepareState(const QString& state, ClientContext* context) {
+// The sign-in form's view model once the signed-out screen is up, else null.
+QObject* signInViewModel(QQuickWindow& window) {
+  for (QQuickItem* item : window.contentItem()->childItems()) {
+    if (QObject* found = item->findChild<QObject*>(QStringLiteral("signInViewModel")))
+      return found;
+  }
+  return nullptr;
+}
+
+// Prepares a named state; the returned check tells when the state is ready to be captured.
+std::optional<std::function<bool()>> prepareState(const QString& state, QQuickWindow& window,
+                                                  ClientContext* context) {
+  const auto always = [] { return true; };
   if (state.isEmpty() || state == QLatin1String("frame"))
-    return true;
+    return always;
   if (state == QLatin1String("toasts") && context) {
     context->toasts()->success(QStringLiteral("Davet kabul edildi"));
     context->toasts()->error(QStringLiteral("Mesaj gönderilemedi. Tekrar deneyin."));
     context->toasts()->info(QStringLiteral("Bağlantı yeniden kuruldu"));
-    return true;
+    return always;
   }
-  return false;
+  if (state == QLatin1String("login"))
+    return [&window] { return signInViewModel(window) != nullptr; };
+  if (state == QLatin1String("register")) {
+    // The screen appears once the stored sign-in has been read; the agreements load after the switch.
+    return [&window] {
+      QObject* form = signInViewModel(window);
+      if (!form)
+        return false;
+      if (form->property("mode").toString() != QLatin1String("register"))
+        form->setProperty("mode", QStringLiteral("register"));
+      return !form->property("legalLoading").toBool();
+    };
+  }
+  return std::nullopt;
 }
 
 } // namespace
@@ -53,11 +81,14 @@ bool installDiagnostics(QQuickWindow& window, ClientContext* context) {
   const QString screenshot = qEnvironmentVariable("MURMELA_SCREENSHOT");
   if (screenshot.isEmpty())
     return true;
-  if (!prepareState(qEnvironmentVariable("MURMELA_SCREENSHOT_STATE"), context))
+  const auto ready = prepareState(qEnvironmentVariable("MURMELA_SCREENSHOT_STATE"), window, context);
+  if (!ready)
     return false;
-  // A few frames let layouts and images settle before the capture.
+  // A few frames after the state is ready let layouts and images settle before the capture.
   auto frames = std::make_shared<int>(0);
-  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window, screenshot, frames] {
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window, screenshot, frames, ready] {
+    if (*frames == 0 && !(*ready)())
+      return;
     if (++*frames != 3)
       return;
     QTimer::singleShot(0, &window, [&window, screenshot] {

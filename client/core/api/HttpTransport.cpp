@@ -73,6 +73,9 @@ ApiCall<HttpResponse> HttpTransport::send(const RestRequest& request, const std:
   });
   connect(reply, &QNetworkReply::finished, this, [reply, call] {
     reply->deleteLater();
+    // A cancelled call wants nothing more from its reply.
+    if (call.isFinished())
+      return;
     HttpResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.body = reply->readAll();

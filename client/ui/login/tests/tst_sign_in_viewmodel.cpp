@@ -160,13 +160,14 @@ private Q_SLOTS:
     vm.setIdentifier(identifier);
     vm.switchMode();
     QTRY_VERIFY(!vm.isLegalLoading());
-    vm.setEmail(email);
-    vm.setUsername(username);
+    fillRegistration(vm);
     vm.setAccepted(QStringLiteral("terms"), true);
     vm.openAgreement(QStringLiteral("terms"));
     QCOMPARE(vm.openDocument().toMap().value("sections").toList().size(), 1);
     vm.submit(); // refused: privacy not accepted
-    QVERIFY(!vm.error().isEmpty());
+    QCOMPARE(vm.error(), QStringLiteral("You must accept every current agreement to complete registration."));
+    vm.setEmail(email);
+    vm.setUsername(username);
 
     vm.switchMode();
     QCOMPARE(vm.mode(), QStringLiteral("login"));
@@ -295,7 +296,10 @@ private Q_SLOTS:
     }
     QCOMPARE(current, 1);
     QVERIFY(vm.canRevokeOthers());
-    QCOMPARE(vm.sessions().first().toMap().value("device").toString(), QStringLiteral("Unknown device"));
+    // Without a device label the row names the user agent the sign-in came with.
+    QCOMPARE(vm.sessions().first().toMap().value("device").toString(), QStringLiteral("Mozilla/5.0"));
+    SessionEntry bare;
+    QCOMPARE(vm.deviceText(bare), QStringLiteral("Unknown device"));
 
     vm.revoke(otherId);
     QVERIFY(vm.sessions().size() == 3);

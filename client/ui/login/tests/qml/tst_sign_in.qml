@@ -20,7 +20,10 @@ Item {
         function typeInto(objectName, text) {
             const field = findChild(root, objectName)
             verify(field, objectName)
+            // A screen that has just appeared may not be laid out yet.
+            waitForItemPolished(field.input)
             mouseClick(field.input)
+            tryVerify(() => field.input.activeFocus)
             for (let i = 0; i < text.length; ++i)
                 keyClick(text[i])
         }
@@ -59,6 +62,7 @@ Item {
             verify(vm.requiredDocuments.every(doc => doc.accepted))
             click("submitButton")
             tryCompare(AuthStore, "isAuthenticated", true, 10000)
+            tryVerify(() => findChild(root, "signInScreen") === null)
         }
 
         function init() {
@@ -73,7 +77,6 @@ Item {
             // Capitals were lower-cased as typed.
             compare(AuthStore.user.username, name.toLowerCase())
             compare(AuthStore.user.displayName, "Qml Tester")
-            tryVerify(() => findChild(root, "signInScreen") === null)
         }
 
         function test_agreementDialogShowsTheDocument() {
