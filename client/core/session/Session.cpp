@@ -34,11 +34,17 @@ ApiCall<Session::OptionalSignIn> Session::refreshSession(bool restartRealtime) {
   if (!refreshToken)
     return ApiCall<OptionalSignIn>::resolved(std::nullopt);
   m_restartPending = m_restartPending || restartRealtime;
-  if (m_runningRefresh)
-    return *m_runningRefresh;
+  // Each caller gets a call of its own, so that one caller's cancel leaves the others waiting.
+  ApiCall<OptionalSignIn> mine;
+  const auto hand = [mine](const OptionalSignIn& result) { mine.resolve(result); };
+  if (m_runningRefresh) {
+    m_runningRefresh->then(nullptr, hand);
+    return mine;
+  }
 
   ApiCall<OptionalSignIn> refresh;
   m_runningRefresh = refresh;
+  refresh.then(nullptr, hand);
   // Sent directly, outside the request rules, so that a failed refresh never asks for another refresh.
   m_parts.transport
       ->send(RestRequest::withBody("POST", QStringLiteral("/auth/refresh"),
@@ -59,7 +65,7 @@ ApiCall<Session::OptionalSignIn> Session::refreshSession(bool restartRealtime) {
           SessionHooks::run(m_parts.hooks->restartRealtime, [] {});
         refresh.resolve(result);
       });
-  return refresh;
+  return mine;
 }
 
 ApiCall<Session::OptionalToken> Session::ensureAccessToken(bool forceRefresh, int minValiditySeconds,
@@ -69,12 +75,12 @@ ApiCall<Session::OptionalToken> Session::ensureAccessToken(bool forceRefresh, in
     return ApiCall<OptionalToken>::resolved(std::nullopt);
   if (!forceRefresh && !tokenExpiresWithin(*token, minValiditySeconds))
     return ApiCall<OptionalToken>::resolved(token);
-  return refreshSession(restartRealtime)
-      .map<OptionalToken>([](const OptionalSignIn& result) -> OptionalToken {
-        if (!result)
-          return std::nullopt;
-        return result->accessToken;
-      });
+  // Not a mapped call: cancelling this token request must not cancel the refresh other callers share.
+  ApiCall<OptionalToken> out;
+  refreshSession(restartRealtime).then(nullptr, [out](const OptionalSignIn& result) {
+    out.resolve(result ? OptionalToken(result->accessToken) : std::nullopt);
+  });
+  return out;
 }
 
 ApiCall<Session::OptionalResponse> Session::authorizedFetch(const RestRequest& request,

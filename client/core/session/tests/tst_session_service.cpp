@@ -5,13 +5,16 @@
 #include "core/api/AuthApi.h"
 #include "core/api/RestClient.h"
 #include "core/api/ServerApi.h"
+#include "core/api/UserApi.h"
 #include "core/api/tests/support/Await.h"
 #include "core/api/tests/support/FakeHttpServer.h"
 #include "core/api/tests/support/RecordingNetwork.h"
 #include "core/session/AuthStore.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/PresencePreferenceStore.h"
+#include "core/session/PresenceService.h"
 #include "core/session/Session.h"
+#include "core/state/ToastStore.h"
 #include "core/storage/LocalStorage.h"
 
 #include <QJsonArray>
@@ -373,6 +376,79 @@ private Q_SLOTS:
     QVERIFY(!client.tokens()->read(CredentialStore::refreshTokenKey));
     QVERIFY(client.network.sent().isEmpty());
     QCOMPARE(client.reloads, 0);
+  }
+
+  void presenceIsPublishedAsOfflineWhileTheHubIsDown_data() {
+    QTest::addColumn<QString>("hubStatus");
+    QTest::addColumn<QString>("published");
+    QTest::newRow("connected") << "connected"
+                               << "dnd";
+    QTest::newRow("disconnected") << "disconnected"
+                                  << "offline";
+    QTest::newRow("error") << "error"
+                           << "offline";
+  }
+  // The service shows a user without a hub connection as offline, so what was published is read from the
+  // request itself.
+  void presenceIsPublishedAsOfflineWhileTheHubIsDown() {
+    QFETCH(QString, hubStatus);
+    QFETCH(QString, published);
+    FakeHttpServer fake([](const FakeHttpServer::Request&) {
+      return FakeHttpServer::Answer{200, R"({"id":"u1","status":"offline"})"};
+    });
+    Fixture fixture;
+    Client client(fixture, fake.baseUrl());
+    client.context->session()->persistSession(
+        {QStringLiteral("t"), QStringLiteral("r"), User::fromJson({{"id", "u1"}, {"status", "online"}})});
+    QStringList memberUpdates;
+    client.context->sessionHooks().hubStatus = [hubStatus] { return hubStatus; };
+    client.context->sessionHooks().updateMemberStatus = [&](const QString& userId, const QString& status) {
+      memberUpdates << userId + "=" + status;
+    };
+
+    client.context->presence()->setPresence(QStringLiteral("dnd"));
+    QCOMPARE(client.context->presencePreference()->preference(), QStringLiteral("dnd"));
+    QCOMPARE(client.auth()->user()->status, published);
+    QCOMPARE(memberUpdates, QStringList{"u1=" + published});
+    QTRY_COMPARE(fake.count("PATCH", "/api/users/me"), 1);
+    QCOMPARE(QJsonDocument::fromJson(fake.requests().last().body).object(),
+             (QJsonObject{{"status", published}}));
+    QCOMPARE(client.context->toasts()->rowCount(), 0);
+  }
+
+  void syncOwnPresencePublishesThePreferenceWithoutTouchingTheUser() {
+    FakeHttpServer fake([](const FakeHttpServer::Request&) {
+      return FakeHttpServer::Answer{200, R"({"id":"u1"})"};
+    });
+    Fixture fixture;
+    Client client(fixture, fake.baseUrl());
+    client.context->session()->persistSession(
+        {QStringLiteral("t"), QStringLiteral("r"), User::fromJson({{"id", "u1"}, {"status", "online"}})});
+    QStringList memberUpdates;
+    client.context->sessionHooks().updateMemberStatus = [&](const QString& userId, const QString& status) {
+      memberUpdates << userId + "=" + status;
+    };
+    client.context->presencePreference()->setPreference(QStringLiteral("idle"));
+    client.context->presence()->syncOwnPresence();
+    QTRY_COMPARE(fake.count("PATCH", "/api/users/me"), 1);
+    QCOMPARE(QJsonDocument::fromJson(fake.requests().last().body).object(),
+             (QJsonObject{{"status", "idle"}}));
+    QCOMPARE(memberUpdates, QStringList{QStringLiteral("u1=idle")});
+    QCOMPARE(client.auth()->user()->status, QStringLiteral("online"));
+  }
+
+  void failedPresenceChangeIsAToastAndKeepsTheChoice() {
+    FakeHttpServer fake([](const FakeHttpServer::Request&) { return FakeHttpServer::Answer{500, {}}; });
+    Fixture fixture;
+    Client client(fixture, fake.baseUrl());
+    client.context->session()->persistSession(
+        {QStringLiteral("t"), QStringLiteral("r"), User::fromJson({{"id", "u1"}})});
+    client.context->sessionHooks().hubStatus = [] { return QStringLiteral("connected"); };
+    client.context->presence()->setPresence(QStringLiteral("idle"));
+    QTRY_COMPARE(client.context->toasts()->rowCount(), 1);
+    QCOMPARE(client.context->toasts()->toasts().first().type, ToastStore::Type::Error);
+    QCOMPARE(client.context->presencePreference()->preference(), QStringLiteral("idle"));
+    QCOMPARE(client.auth()->user()->status, QStringLiteral("idle"));
   }
 
   void aCancelledCallIsAbortedAndHeardByNobody() {
