@@ -260,8 +260,8 @@ private slots:
     for (const QJsonValue& v :
          m_api->get("/api/servers/" + m_server.serverId + "/moderation/logs", m_mod.accessToken).array())
       actions << v.toObject().value("actionType").toString();
-    for (const QString& expected : {"kick", "ban", "ban_lifted", "timeout", "timeout_cleared", "mute"})
-      QVERIFY2(actions.contains(expected), qPrintable(expected));
+    for (const char* expected : {"kick", "ban", "ban_lifted", "timeout", "timeout_cleared", "mute"})
+      QVERIFY2(actions.contains(QString::fromLatin1(expected)), expected);
     QCOMPARE(actions.first(), QString("kick")); // newest first
     QCOMPARE(
         m_api->get("/api/servers/" + m_server.serverId + "/moderation/logs", m_member.accessToken).status,
