@@ -5,6 +5,8 @@
 
 namespace murmela {
 
+// Jobs have no parent: the system store answers them asynchronously and a job deleted before its answer
+// would be used after its deletion. Each job deletes itself once finished; the store may go first.
 KeychainCredentialStore::KeychainCredentialStore(const QString& service, QObject* parent) :
     CredentialStore(parent), m_service(service) {
   readNext({accessTokenKey, refreshTokenKey}, {});
@@ -16,7 +18,7 @@ void KeychainCredentialStore::readNext(QStringList keys, QHash<QString, QString>
     return;
   }
   const QString key = keys.takeFirst();
-  auto* job = new QKeychain::ReadPasswordJob(m_service, this);
+  auto* job = new QKeychain::ReadPasswordJob(m_service);
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
   job->setKey(key);
@@ -33,7 +35,7 @@ void KeychainCredentialStore::readNext(QStringList keys, QHash<QString, QString>
 void KeychainCredentialStore::persist(const QString& key, const QString& value) {
   if (!m_available)
     return;
-  auto* job = new QKeychain::WritePasswordJob(m_service, this);
+  auto* job = new QKeychain::WritePasswordJob(m_service);
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
   job->setKey(key);
@@ -48,7 +50,7 @@ void KeychainCredentialStore::persist(const QString& key, const QString& value) 
 void KeychainCredentialStore::erase(const QString& key) {
   if (!m_available)
     return;
-  auto* job = new QKeychain::DeletePasswordJob(m_service, this);
+  auto* job = new QKeychain::DeletePasswordJob(m_service);
   job->setAutoDelete(true);
   job->setInsecureFallback(false);
   job->setKey(key);

@@ -304,10 +304,24 @@ Rectangle {
                                         }
                                     }
                                     Button {
+                                        id: openButton
                                         objectName: "legalOpen_" + modelData.slug
                                         Layout.alignment: Qt.AlignTop
                                         text: I18n.t("login.legal.open")
                                         onClicked: vm.openAgreement(modelData.slug)
+                                        contentItem: Text {
+                                            text: openButton.text
+                                            color: Theme.text
+                                            font.pixelSize: Theme.fontSizeSmall
+                                            font.family: Theme.fontFamily
+                                            horizontalAlignment: Text.AlignHCenter
+                                            verticalAlignment: Text.AlignVCenter
+                                        }
+                                        background: Rectangle {
+                                            radius: Theme.radius
+                                            color: openButton.hovered ? Theme.hover : Theme.surfaceRaised
+                                            border.color: Theme.border
+                                        }
                                     }
                                 }
                             }
