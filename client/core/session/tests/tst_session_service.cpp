@@ -1,5 +1,6 @@
 // The session's request rules against the real local service (and, for the answers the service never
 // gives, against a scripted server).
+#include "ServiceClient.h"
 #include "ServiceProcess.h"
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
@@ -135,6 +136,34 @@ private Q_SLOTS:
     QVERIFY(restarted.auth()->isAuthenticated());
     QCOMPARE(restarted.auth()->user()->username, username);
     QVERIFY(restarted.network.sent().isEmpty());
+  }
+
+  void handoffCodeSignsInOnceOnly() {
+    Fixture browser;
+    Client signedIn(browser, m_service.baseUrl());
+    signUp(signedIn);
+    const QString userId = signedIn.auth()->user()->id;
+    // The signed-in side mints a code, as the website does for the desktop program.
+    ServiceClient website(m_service.baseUrl());
+    const auto minted = website.post(QStringLiteral("/api/auth/handoff"), QJsonObject{},
+                                     *signedIn.tokens()->read(CredentialStore::accessTokenKey));
+    QCOMPARE(minted.status, 200);
+    const QString code = minted.object().value(QStringLiteral("code")).toString();
+    QVERIFY(!code.isEmpty());
+
+    Fixture desktop;
+    Client fresh(desktop, m_service.baseUrl());
+    auto exchanged = fresh.context->authApi()->exchangeHandoff(code);
+    QVERIFY(await(exchanged));
+    QVERIFY(exchanged.value());
+    QCOMPARE(exchanged.value()->user.id, userId);
+    QVERIFY(!exchanged.value()->accessToken.isEmpty());
+    QVERIFY(!exchanged.value()->refreshToken.isEmpty());
+
+    auto reused = fresh.context->authApi()->exchangeHandoff(code);
+    QVERIFY(await(reused));
+    QVERIFY(!reused.value());
+    QCOMPARE(reused.error()->code, QStringLiteral("auth.handoff_code_invalid"));
   }
 
   void wrongPasswordIsAnErrorWithTheServiceCode() {
