@@ -20,6 +20,7 @@
 #include "core/session/PresenceService.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsStore.h"
+#include "core/state/HubStatusStore.h"
 #include "core/state/ToastStore.h"
 #include "core/storage/LocalStorage.h"
 #include "i18n/Localization.h"
@@ -90,6 +91,10 @@ void ClientContext::buildSession(const Options& options) {
   m_notificationApi = new NotificationApi(m_rest, this);
   m_presence = new PresenceService(
       {m_authStore, m_presencePreference, m_session, m_userApi, &m_hooks, m_toasts, m_localization}, this);
+
+  m_hubStatus = new HubStatusStore(this);
+  addSignOutReset(m_hubStatus, [store = m_hubStatus] { store->reset(); });
+  m_hooks.hubStatus = [store = m_hubStatus] { return store->status(); };
 
   // The stored sign-in is restored once the credential store has been read.
   if (m_credentials->isLoaded())

@@ -21,6 +21,7 @@ class ConversationApi;
 class CredentialStore;
 class FriendsApi;
 class HostBridge;
+class HubStatusStore;
 class HttpTransport;
 class InviteApi;
 class LegalApi;
@@ -75,6 +76,7 @@ public:
   void requestReload() { Q_EMIT reloadRequested(); }
 
   ToastStore* toasts() const { return m_toasts; }
+  HubStatusStore* hubStatus() const { return m_hubStatus; }
   LocalStorage* localStorage() const { return m_localStorage; }
   SettingsStore* settings() const { return m_settings; }
   Localization* localization() const { return m_localization; }
@@ -122,6 +124,7 @@ private:
 
   HostBridge* m_bridge = nullptr;
   ToastStore* m_toasts = nullptr;
+  HubStatusStore* m_hubStatus = nullptr;
   LocalStorage* m_localStorage = nullptr;
   SettingsStore* m_settings = nullptr;
   Localization* m_localization = nullptr;
