@@ -56,13 +56,13 @@ QHash<QString, DictionaryEntry> Dictionary::parse(const QByteArray& json, QStrin
     if (it.value().isString()) {
       entry.text = it.value().toString();
     } else if (it.value().isObject()) {
-      const QJsonObject spec = it.value().toObject();
+      const QJsonObject templateJson = it.value().toObject();
       entry.isTemplate = true;
-      entry.text = spec.value(QLatin1String("template")).toString();
-      const QJsonObject defaults = spec.value(QLatin1String("defaults")).toObject();
+      entry.text = templateJson.value(QLatin1String("template")).toString();
+      const QJsonObject defaults = templateJson.value(QLatin1String("defaults")).toObject();
       for (auto d = defaults.begin(); d != defaults.end(); ++d)
         entry.defaults.insert(d.key(), d.value().toVariant());
-      const QJsonObject optional = spec.value(QLatin1String("optional")).toObject();
+      const QJsonObject optional = templateJson.value(QLatin1String("optional")).toObject();
       for (auto o = optional.begin(); o != optional.end(); ++o) {
         const QJsonObject part = o.value().toObject();
         entry.optionalParts.insert(o.key(), {part.value(QLatin1String("given")).toString(),
