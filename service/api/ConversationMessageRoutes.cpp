@@ -1,4 +1,5 @@
 #include "Conversations.h"
+#include "MessagePaging.h"
 #include "MessageWrite.h"
 #include "Notifications.h"
 #include "Records.h"
@@ -14,17 +15,6 @@ namespace {
 
 const QString kInvalid = QStringLiteral("messages.request_invalid");
 constexpr int kMaxContent = 4000;
-
-int limitParam(const HttpRequest& req, const QString& name, int fallback, int max) {
-  const QString raw = req.queryValue(name);
-  if (raw.isEmpty())
-    return fallback;
-  bool ok = false;
-  const int v = raw.toInt(&ok);
-  if (!ok || v < 1 || v > max)
-    throw badRequest(kInvalid, QStringLiteral("'%1' must be 1 to %2.").arg(name).arg(max), {{"field", name}});
-  return v;
-}
 
 Row requireMessageIn(ServiceContext& ctx, const Row& conversation, const QString& messageId) {
   const auto m = loadConversationMessage(ctx.db, messageId);
@@ -46,17 +36,12 @@ const QString kSelect = QStringLiteral(
 
 HttpResponse page(ServiceContext& ctx, HttpRequest& req) {
   const Row c = requireConversation(ctx, req.param("id"), req.userId);
-  const int limit = limitParam(req, "limit", 50, 100);
+  const int limit = messageLimitParam(req, "limit", 50, 100);
   const QString before = req.queryValue("before");
   const qint64 beforeSeq = before.isEmpty() ? std::numeric_limits<qint64>::max()
                                             : requireMessageIn(ctx, c, before)["seq"].toLongLong();
-  QList<Row> rows =
-      ctx.db.rows(kSelect + "WHERE m.conversation_id = ? AND m.seq < ? ORDER BY m.seq DESC LIMIT ?",
-                  {c["id"], beforeSeq, limit + 1});
-  const bool hasMore = rows.size() > limit;
-  if (hasMore)
-    rows.removeLast();
-  std::reverse(rows.begin(), rows.end());
+  const auto [rows, hasMore] =
+      messagesBefore(ctx.db, kSelect + "WHERE m.conversation_id = ? ", c["id"], beforeSeq, limit);
   return HttpResponse::json(
       QJsonObject{{"messages", toJson(ctx, rows, req.userId)},
                   {"hasMore", hasMore},
@@ -66,18 +51,11 @@ HttpResponse page(ServiceContext& ctx, HttpRequest& req) {
 HttpResponse context(ServiceContext& ctx, HttpRequest& req) {
   const Row c = requireConversation(ctx, req.param("id"), req.userId);
   const qint64 seq = requireMessageIn(ctx, c, req.param("messageId"))["seq"].toLongLong();
-  const int before = limitParam(req, "before", 25, 100);
-  const int after = limitParam(req, "after", 25, 100);
-  QList<Row> older =
-      ctx.db.rows(kSelect + "WHERE m.conversation_id = ? AND m.seq < ? ORDER BY m.seq DESC LIMIT ?",
-                  {c["id"], seq, before + 1});
-  const bool hasOlder = older.size() > before;
-  if (hasOlder)
-    older.removeLast();
-  std::reverse(older.begin(), older.end());
-  const QList<Row> rest =
-      ctx.db.rows(kSelect + "WHERE m.conversation_id = ? AND m.seq >= ? ORDER BY m.seq LIMIT ?",
-                  {c["id"], seq, after + 1});
+  const int before = messageLimitParam(req, "before", 25, 100);
+  const int after = messageLimitParam(req, "after", 25, 100);
+  const QString scoped = kSelect + "WHERE m.conversation_id = ? ";
+  const auto [older, hasOlder] = messagesBefore(ctx.db, scoped, c["id"], seq, before);
+  const QList<Row> rest = messagesFrom(ctx.db, scoped, c["id"], seq, after);
   return HttpResponse::json(QJsonObject{{"messages", toJson(ctx, older + rest, req.userId)},
                                         {"hasOlder", hasOlder},
                                         {"messageId", req.param("messageId")}});

@@ -1,4 +1,5 @@
 #include "Events.h"
+#include "MessagePaging.h"
 #include "MessageWrite.h"
 #include "Records.h"
 #include "Routes.h"
@@ -23,17 +24,6 @@ ChannelScope readableChannel(ServiceContext& ctx, const HttpRequest& req) {
   return scope;
 }
 
-int limitParam(const HttpRequest& req, const QString& name, int fallback, int max) {
-  const QString raw = req.queryValue(name);
-  if (raw.isEmpty())
-    return fallback;
-  bool ok = false;
-  const int v = raw.toInt(&ok);
-  if (!ok || v < 1 || v > max)
-    throw badRequest(kInvalid, QStringLiteral("'%1' must be 1 to %2.").arg(name).arg(max), {{"field", name}});
-  return v;
-}
-
 QJsonArray toJson(ServiceContext& ctx, const QList<Row>& rows, const QString& viewer) {
   QJsonArray out;
   for (const Row& r : rows)
@@ -47,16 +37,11 @@ qint64 seqOf(ServiceContext& ctx, const ChannelScope& scope, const QString& mess
 
 HttpResponse page(ServiceContext& ctx, HttpRequest& req) {
   const ChannelScope scope = readableChannel(ctx, req);
-  const int limit = limitParam(req, "limit", 50, 100);
+  const int limit = messageLimitParam(req, "limit", 50, 100);
   const QString before = req.queryValue("before");
   const qint64 beforeSeq = before.isEmpty() ? std::numeric_limits<qint64>::max() : seqOf(ctx, scope, before);
-  QList<Row> rows =
-      ctx.db.rows(messageSelect() + "WHERE m.channel_id = ? AND m.seq < ? ORDER BY m.seq DESC LIMIT ?",
-                  {scope.channelId, beforeSeq, limit + 1});
-  const bool hasMore = rows.size() > limit;
-  if (hasMore)
-    rows.removeLast();
-  std::reverse(rows.begin(), rows.end());
+  const auto [rows, hasMore] =
+      messagesBefore(ctx.db, messageSelect() + "WHERE m.channel_id = ? ", scope.channelId, beforeSeq, limit);
   return HttpResponse::json(
       QJsonObject{{"messages", toJson(ctx, rows, req.userId)},
                   {"hasMore", hasMore},
@@ -66,18 +51,11 @@ HttpResponse page(ServiceContext& ctx, HttpRequest& req) {
 HttpResponse context(ServiceContext& ctx, HttpRequest& req) {
   const ChannelScope scope = readableChannel(ctx, req);
   const qint64 seq = seqOf(ctx, scope, req.param("messageId"));
-  const int before = limitParam(req, "before", 25, 100);
-  const int after = limitParam(req, "after", 25, 100);
-  QList<Row> older =
-      ctx.db.rows(messageSelect() + "WHERE m.channel_id = ? AND m.seq < ? ORDER BY m.seq DESC LIMIT ?",
-                  {scope.channelId, seq, before + 1});
-  const bool hasOlder = older.size() > before;
-  if (hasOlder)
-    older.removeLast();
-  std::reverse(older.begin(), older.end());
-  const QList<Row> rest =
-      ctx.db.rows(messageSelect() + "WHERE m.channel_id = ? AND m.seq >= ? ORDER BY m.seq LIMIT ?",
-                  {scope.channelId, seq, after + 1});
+  const int before = messageLimitParam(req, "before", 25, 100);
+  const int after = messageLimitParam(req, "after", 25, 100);
+  const QString scoped = messageSelect() + "WHERE m.channel_id = ? ";
+  const auto [older, hasOlder] = messagesBefore(ctx.db, scoped, scope.channelId, seq, before);
+  const QList<Row> rest = messagesFrom(ctx.db, scoped, scope.channelId, seq, after);
   return HttpResponse::json(QJsonObject{{"messages", toJson(ctx, older + rest, req.userId)},
                                         {"hasOlder", hasOlder},
                                         {"messageId", req.param("messageId")}});
@@ -223,7 +201,7 @@ HttpResponse search(ServiceContext& ctx, HttpRequest& req) {
                      {{"minLength", 2}});
   if (q.size() > 200)
     throw badRequest(kInvalid, "The search text is too long.");
-  const int limit = limitParam(req, "limit", 25, 100);
+  const int limit = messageLimitParam(req, "limit", 25, 100);
   QString pattern = q;
   pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
       .replace(QLatin1Char('%'), QLatin1String("\\%"))
