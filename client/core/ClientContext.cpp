@@ -21,6 +21,9 @@
 #include "core/session/Session.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/HubStatusStore.h"
+#include "core/state/ReadStateStore.h"
+#include "core/state/ServerStore.h"
+#include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
 #include "core/storage/LocalStorage.h"
 #include "i18n/Localization.h"
@@ -95,6 +98,14 @@ void ClientContext::buildSession(const Options& options) {
   m_hubStatus = new HubStatusStore(this);
   addSignOutReset(m_hubStatus, [store = m_hubStatus] { store->reset(); });
   m_hooks.hubStatus = [store = m_hubStatus] { return store->status(); };
+
+  m_servers = new ServerStore(this);
+  m_readStates = new ReadStateStore(this);
+  m_serverStructure =
+      new ServerStructureLoader({m_serverApi, m_servers, m_readStates, m_toasts, m_localization}, this);
+  addSignOutReset(m_serverStructure, [loader = m_serverStructure] { loader->reset(); });
+  addSignOutReset(m_servers, [store = m_servers] { store->reset(); });
+  addSignOutReset(m_readStates, [store = m_readStates] { store->reset(); });
 
   // The stored sign-in is restored once the credential store has been read.
   if (m_credentials->isLoaded())

@@ -32,8 +32,11 @@ class MessageApi;
 class NotificationApi;
 class PresencePreferenceStore;
 class PresenceService;
+class ReadStateStore;
 class RestClient;
 class ServerApi;
+class ServerStore;
+class ServerStructureLoader;
 class Session;
 class SettingsStore;
 class StorageUploader;
@@ -77,6 +80,10 @@ public:
 
   ToastStore* toasts() const { return m_toasts; }
   HubStatusStore* hubStatus() const { return m_hubStatus; }
+  ServerStore* servers() const { return m_servers; }
+  ReadStateStore* readStates() const { return m_readStates; }
+  // Fills ServerStore and ReadStateStore with a server's structure.
+  ServerStructureLoader* serverStructure() const { return m_serverStructure; }
   LocalStorage* localStorage() const { return m_localStorage; }
   SettingsStore* settings() const { return m_settings; }
   Localization* localization() const { return m_localization; }
@@ -125,6 +132,9 @@ private:
   HostBridge* m_bridge = nullptr;
   ToastStore* m_toasts = nullptr;
   HubStatusStore* m_hubStatus = nullptr;
+  ServerStore* m_servers = nullptr;
+  ReadStateStore* m_readStates = nullptr;
+  ServerStructureLoader* m_serverStructure = nullptr;
   LocalStorage* m_localStorage = nullptr;
   SettingsStore* m_settings = nullptr;
   Localization* m_localization = nullptr;
