@@ -1,5 +1,6 @@
 #include "core/AdminCommands.h"
 #include "core/Service.h"
+#include "media/JanusConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,6 +56,19 @@ int main(int argc, char** argv) {
   const QCommandLineOption mediaSecretFile(
       "media-api-secret-file", "File holding the media server's API secret (or MURMELA_MEDIA_API_SECRET).",
       "file");
+  const QCommandLineOption janusPort(
+      "janus-port", "Run the media gateway on /rtc with the local Janus listening on 127.0.0.1:<port>.",
+      "port");
+  const QCommandLineOption janusSecretFile(
+      "janus-api-secret-file",
+      "File holding Janus's API secret (or MURMELA_JANUS_API_SECRET; else <data-dir>/janus-api.secret).",
+      "file");
+  const QCommandLineOption writeJanusConfig(
+      "write-janus-config", "Write the configuration of the local Janus into <data-dir>/janus (needs "
+                            "--janus-port), then exit.");
+  const QCommandLineOption mediaDropGrace(
+      "media-drop-grace-seconds",
+      "Seconds a user whose media connection dropped stays in voice unless back (default 15).", "n");
   const QCommandLineOption voiceGrace("voice-grace-seconds",
                                       "Seconds a disconnected user stays in voice (default 60).", "n");
   const QCommandLineOption updatesDir(
@@ -71,9 +85,11 @@ int main(int argc, char** argv) {
                                       "Revoke the user's access to the platform, then exit (a running "
                                       "service refuses the user's sessions from then on).",
                                       "username");
-  parser.addOptions({listen, dataDir, seed, publicUrl, secretFile, argonOps, argonMem, messageRate,
-                     policySeconds, mediaUrl, mediaKey, mediaSecretFile, voiceGrace, updatesDir,
-                     previewTimeout, previewTrusted, grantAdmin, revokeUser});
+  parser.addOptions({listen,         dataDir,         seed,        publicUrl,       secretFile,
+                     argonOps,       argonMem,        messageRate, policySeconds,   mediaUrl,
+                     mediaKey,       mediaSecretFile, janusPort,   janusSecretFile, writeJanusConfig,
+                     mediaDropGrace, voiceGrace,      updatesDir,  previewTimeout,  previewTrusted,
+                     grantAdmin,     revokeUser});
   parser.process(app);
 
   QTextStream err(stderr);
@@ -124,6 +140,27 @@ int main(int argc, char** argv) {
   } else if (qEnvironmentVariableIsSet("MURMELA_MEDIA_API_SECRET")) {
     cfg.mediaApiSecret = qgetenv("MURMELA_MEDIA_API_SECRET");
   }
+  if (parser.isSet(janusPort)) {
+    bool ok = false;
+    const uint port = parser.value(janusPort).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+      err << "[service] invalid --janus-port value\n";
+      return 2;
+    }
+    cfg.janusPort = quint16(port);
+  }
+  if (parser.isSet(janusSecretFile)) {
+    QFile f(parser.value(janusSecretFile));
+    if (!f.open(QIODevice::ReadOnly)) {
+      err << "[service] cannot read the Janus API secret file\n";
+      return 2;
+    }
+    cfg.janusApiSecret = f.readAll().trimmed();
+  } else if (qEnvironmentVariableIsSet("MURMELA_JANUS_API_SECRET")) {
+    cfg.janusApiSecret = qgetenv("MURMELA_JANUS_API_SECRET");
+  }
+  if (parser.isSet(mediaDropGrace))
+    cfg.mediaDropGraceSeconds = parser.value(mediaDropGrace).toInt();
   if (parser.isSet(voiceGrace))
     cfg.voiceGraceSeconds = parser.value(voiceGrace).toInt();
   if (parser.isSet(updatesDir))
@@ -131,6 +168,22 @@ int main(int argc, char** argv) {
   if (parser.isSet(previewTimeout))
     cfg.linkPreviewTimeoutMs = parser.value(previewTimeout).toInt();
   cfg.linkPreviewTrustedOrigins = parser.values(previewTrusted);
+
+  if (parser.isSet(writeJanusConfig)) {
+    QString error;
+    if (!cfg.janusPort) {
+      err << "[service] --write-janus-config needs --janus-port\n";
+      return 2;
+    }
+    QByteArray secret = cfg.janusApiSecret;
+    if (secret.isEmpty())
+      secret = murmela::service::loadOrCreateJanusSecret(cfg.dataDir, &error);
+    if (secret.isEmpty() || !murmela::service::writeJanusConfig(cfg.dataDir, cfg.janusPort, secret, &error)) {
+      err << "[service] " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
 
   if (parser.isSet(grantAdmin) || parser.isSet(revokeUser)) {
     QString error;

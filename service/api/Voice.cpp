@@ -3,6 +3,7 @@
 #include "Conversations.h"
 #include "Social.h"
 #include "hub/ChatHub.h"
+#include "media/MediaGateway.h"
 
 #include <QDebug>
 
@@ -29,6 +30,9 @@ void announce(ServiceContext& ctx, const VoicePresence& p, const QString& action
     sendToConversation(ctx, p.roomId, "ConversationVoiceStateChanged",
                        [&](const QString&) { return payload; });
   }
+  // Out of the room means out of its media too (a kick, a ban, a move to another room).
+  if (action == QLatin1String("left") && ctx.media)
+    ctx.media->presenceEnded(p.userId, p.scope, p.roomId);
 }
 
 } // namespace

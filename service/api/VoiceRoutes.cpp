@@ -8,16 +8,30 @@
 #include "http/ApiError.h"
 #include "http/Router.h"
 #include "hub/ChatHub.h"
+#include "media/MediaGateway.h"
+
 #include "voice/MediaToken.h"
+#include <QUrl>
 
 namespace murmela::service {
 
 namespace {
 
+bool externalMediaServer(const ServiceContext& ctx) {
+  return !ctx.config.mediaUrl.isEmpty() && !ctx.config.mediaApiKey.isEmpty() &&
+         !ctx.config.mediaApiSecret.isEmpty();
+}
+
 void requireMediaServer(const ServiceContext& ctx) {
-  if (ctx.config.mediaUrl.isEmpty() || ctx.config.mediaApiKey.isEmpty() ||
-      ctx.config.mediaApiSecret.isEmpty())
+  if (!externalMediaServer(ctx) && !ctx.media)
     throw ApiError(503, "voice.media_unavailable", "No media server is configured for voice.");
+}
+
+// Our gateway answers on this service's own origin.
+QString gatewayUrl(const ServiceContext& ctx) {
+  QUrl url(ctx.publicUrl);
+  url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
+  return url.toString();
 }
 
 QString displayNameOf(ServiceContext& ctx, const QString& userId) {
@@ -37,13 +51,17 @@ HttpResponse grant(ServiceContext& ctx, const QString& userId, const QString& sc
                      << "screen_share"
                      << "screen_share_audio";
   g.canPublish = !g.publishSources.isEmpty();
-  return HttpResponse::json(
-      QJsonObject{{"url", ctx.config.mediaUrl},
-                  {"token", issueMediaToken(ctx.config.mediaApiKey, ctx.config.mediaApiSecret, g,
-                                            ctx.config.mediaTokenSeconds)},
-                  {"participants", voiceParticipantsJson(ctx, scope, roomId)},
-                  {"canPublishMicrophone", canSpeak},
-                  {"canShareScreen", canStream}});
+  const bool external = externalMediaServer(ctx);
+  const QString url = external ? ctx.config.mediaUrl : gatewayUrl(ctx);
+  const QString token = external ? issueMediaToken(ctx.config.mediaApiKey, ctx.config.mediaApiSecret, g,
+                                                   ctx.config.mediaTokenSeconds)
+                                 : issueMediaToken(QString::fromLatin1(MediaGateway::apiKey),
+                                                   ctx.media->tokenSecret(), g, ctx.config.mediaTokenSeconds);
+  return HttpResponse::json(QJsonObject{{"url", url},
+                                        {"token", token},
+                                        {"participants", voiceParticipantsJson(ctx, scope, roomId)},
+                                        {"canPublishMicrophone", canSpeak},
+                                        {"canShareScreen", canStream}});
 }
 
 ChannelScope voiceChannel(ServiceContext& ctx, const HttpRequest& req) {

@@ -19,6 +19,9 @@ inline QDateTime parseIso(const QString& s) {
 inline qint64 nowSeconds() {
   return QDateTime::currentSecsSinceEpoch();
 }
+inline qint64 nowMs() {
+  return QDateTime::currentMSecsSinceEpoch();
+}
 inline QString newId() {
   return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

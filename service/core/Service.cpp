@@ -10,6 +10,9 @@
 #include "http/HttpServer.h"
 #include "http/Router.h"
 #include "hub/ChatHub.h"
+#include "media/JanusClient.h"
+#include "media/JanusConfig.h"
+#include "media/MediaGateway.h"
 #include "seed/DemoSeed.h"
 
 #include <QDir>
@@ -64,6 +67,8 @@ struct Service::Private {
   ChatHub* hub = nullptr;
   Router router;
   HttpServer* http = nullptr;
+  JanusClient* janus = nullptr;
+  MediaGateway* media = nullptr;
   quint16 port = 0;
   QString publicUrl;
 };
@@ -74,6 +79,8 @@ Service::Service(ServiceConfig config, QObject* parent) : QObject(parent), d(std
 }
 
 Service::~Service() {
+  delete d->media;
+  delete d->janus;
   delete d->http;
   delete d->hub;
 }
@@ -140,6 +147,8 @@ bool Service::start(QString* error) {
   d->ctx.reset(new ServiceContext{d->config, d->publicUrl, *d->db, *d->tokens, *d->signer, *d->objects,
                                   *d->hub, *d->messageLimiter, *d->loginLimiter, d->voice});
   d->hub->setContext(d->ctx.get());
+  if (cfg.janusPort && !startMediaGateway(secret, error))
+    return false;
   registerRoutes(d->router, *d->ctx);
   d->hub->registerRoutes(d->router);
 
@@ -151,8 +160,13 @@ bool Service::start(QString* error) {
     });
   });
   connect(d->http, &QAbstractHttpServer::newWebSocketConnection, this, [this] {
-    while (d->http->hasPendingWebSocketConnections())
-      d->hub->accept(d->http->nextPendingWebSocketConnection());
+    while (d->http->hasPendingWebSocketConnections()) {
+      std::unique_ptr<QWebSocket> socket = d->http->nextPendingWebSocketConnection();
+      if (d->media && socket->requestUrl().path() == QLatin1String("/rtc"))
+        d->media->accept(std::move(socket));
+      else
+        d->hub->accept(std::move(socket));
+    }
   });
 
   if (cfg.seed == QLatin1String("demo")) {
@@ -163,6 +177,28 @@ bool Service::start(QString* error) {
       return false;
     }
   }
+  return true;
+}
+
+bool Service::startMediaGateway(const QByteArray& masterSecret, QString* error) {
+  const ServiceConfig& cfg = d->config;
+  QByteArray janusSecret = cfg.janusApiSecret;
+  if (janusSecret.isEmpty()) {
+    janusSecret = loadOrCreateJanusSecret(cfg.dataDir, error);
+    if (janusSecret.isEmpty())
+      return false;
+  }
+  d->janus = new JanusClient(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(cfg.janusPort)), janusSecret);
+  d->media =
+      new MediaGateway(*d->ctx, d->janus, crypto::hmacSha256(masterSecret, "murmela media gateway tokens"));
+  d->ctx->media = d->media;
+  // The engine tries the newer signalling path first and falls back to /rtc on a plain 404, which
+  // the router gives for /rtc/v1.
+  d->http->addWebSocketPath(QStringLiteral("/rtc"),
+                            [this](const HttpRequest& request) { return d->media->refuseUpgrade(request); });
+  d->router.add(QStringLiteral("GET"), QStringLiteral("/rtc/validate"), Router::Access::Public,
+                [this](HttpRequest& request) { return d->media->validate(request); });
+  d->janus->start();
   return true;
 }
 

@@ -24,6 +24,8 @@ public:
   ChatHub& hub();
 
 private:
+  bool startMediaGateway(const QByteArray& masterSecret, QString* error);
+
   struct Private;
   std::unique_ptr<Private> d;
 };

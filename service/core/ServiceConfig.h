@@ -39,6 +39,13 @@ struct ServiceConfig {
   QString mediaApiKey;
   QByteArray mediaApiSecret;
   int mediaTokenSeconds = 6 * 60 * 60;
+  // Our own media gateway on /rtc, carried by a local Janus listening on 127.0.0.1:<janusPort>
+  // (0: no gateway). Voice grants point at it unless a media server URL is configured above.
+  quint16 janusPort = 0;
+  QByteArray janusApiSecret; // empty: read or create <dataDir>/janus-api.secret
+  // A media connection that drops without a leave ends the voice presence after this long, unless
+  // the user is back in the room by then.
+  int mediaDropGraceSeconds = 15;
   // A user whose last hub connection closed leaves voice after this long unless back.
   int voiceGraceSeconds = 60;
   // Folder holding latest.json and the release packages; empty serves none.

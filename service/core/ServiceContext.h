@@ -11,6 +11,7 @@
 namespace murmela::service {
 
 class ChatHub;
+class MediaGateway;
 
 // What every endpoint group works with; owned by Service.
 struct ServiceContext {
@@ -24,6 +25,7 @@ struct ServiceContext {
   RateLimiter& messageLimiter;
   RateLimiter& loginLimiter;
   VoiceRegistry& voice;
+  MediaGateway* media = nullptr; // our media gateway, when one runs
 };
 
 } // namespace murmela::service

@@ -49,12 +49,15 @@ void writeResponse(QHttpServerResponder& responder, const HttpResponse& response
 HttpServer::HttpServer(const Router& router, QStringList webSocketPaths, QObject* parent) :
     QAbstractHttpServer(parent), m_router(router), m_webSocketPaths(std::move(webSocketPaths)) {}
 
+void HttpServer::addWebSocketPath(const QString& path, UpgradeGuard guard) {
+  m_webSocketPaths.append(path);
+  if (guard)
+    m_guards.insert(path, std::move(guard));
+}
+
 bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   const QString path = request.url().path();
   const bool upgrade = request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
-  if (upgrade && m_webSocketPaths.contains(path))
-    return true;
-
   HttpRequest req;
   req.method = methodName(request.method());
   req.path = path;
@@ -63,6 +66,17 @@ bool HttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     req.headers.insert(h.first.toLower(), h.second);
   req.body = request.body();
   req.remoteAddress = request.remoteAddress();
+
+  if (upgrade && m_webSocketPaths.contains(path)) {
+    const auto guard = m_guards.constFind(path);
+    const std::optional<HttpResponse> refusal =
+        guard == m_guards.constEnd() ? std::nullopt : guard.value()(req);
+    if (!refusal)
+      return true; // written nothing: QtHttpServer now upgrades the socket
+    QHttpServerResponder responder = makeResponder(request, socket);
+    writeResponse(responder, *refusal);
+    return true;
+  }
 
   // Handlers may answer later (link previews); the responder lives until then, and is dropped if the
   // client went away meanwhile.

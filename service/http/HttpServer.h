@@ -1,6 +1,11 @@
 #pragma once
 
+#include "HttpTypes.h"
+
 #include <QAbstractHttpServer>
+
+#include <functional>
+#include <optional>
 
 namespace murmela::service {
 
@@ -12,7 +17,11 @@ class Router;
 class HttpServer : public QAbstractHttpServer {
   Q_OBJECT
 public:
+  // Answers an upgrade request that must be refused; nothing lets the upgrade go ahead.
+  using UpgradeGuard = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
+
   HttpServer(const Router& router, QStringList webSocketPaths, QObject* parent = nullptr);
+  void addWebSocketPath(const QString& path, UpgradeGuard guard);
 
 protected:
   bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -21,6 +30,7 @@ protected:
 private:
   const Router& m_router;
   QStringList m_webSocketPaths;
+  QHash<QString, UpgradeGuard> m_guards;
 };
 
 } // namespace murmela::service

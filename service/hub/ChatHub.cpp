@@ -22,10 +22,6 @@ namespace hp = hubprotocol;
 
 namespace {
 
-qint64 nowMs() {
-  return QDateTime::currentMSecsSinceEpoch();
-}
-
 QString argString(const QJsonArray& args, int i) {
   if (args.size() <= i || !args.at(i).isString() || args.at(i).toString().isEmpty())
     throw std::runtime_error("Invalid arguments.");

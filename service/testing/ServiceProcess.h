@@ -17,6 +17,12 @@ public:
   explicit ServiceProcess(QStringList extraArguments = {});
   ~ServiceProcess();
 
+  // Also runs a local Janus (config generated into the data dir) and the service's media gateway on
+  // it. Call before start().
+  void enableMedia() { m_media = true; }
+  quint16 janusPort() const { return m_janusPort; }
+  QByteArray janusApiSecret() const;
+
   bool start(int timeoutMs = 30000);
   void stop();
   bool restart() {
@@ -34,7 +40,13 @@ public:
   int runOnce(const QStringList& arguments) const;
 
 private:
+  bool startJanus(int timeoutMs);
+  bool waitForMediaGateway(int timeoutMs);
+
   QTemporaryDir m_dataDir;
+  bool m_media = false;
+  quint16 m_janusPort = 0;
+  std::unique_ptr<QProcess> m_janus;
   QStringList m_extra;
   std::unique_ptr<QProcess> m_process;
   QUrl m_baseUrl;
