@@ -5,7 +5,7 @@
 #include "auth/Crypto.h"
 #include "core/Clock.h"
 #include "core/ServiceContext.h"
-#include "rtc.pb.h"
+#include "media/rtc.pb.h"
 #include "voice/MediaToken.h"
 
 #include <QDebug>
@@ -238,7 +238,7 @@ void MediaGateway::ensureRoom(const ParticipantPtr& p, std::function<void(bool)>
   const QString name = p->roomName;
   const QJsonObject body{{"request", "create"},
                          {"room", it->janusId},
-                         {"is_private", true},
+                         {"is_private", false}, // only our own API clients can list rooms
                          {"publishers", 100},
                          {"audiocodec", "opus"},
                          {"audiolevel_ext", true},
@@ -731,11 +731,15 @@ void MediaGateway::drop(const ParticipantPtr& p, const char* why, int presenceDe
   for (const ParticipantPtr& other : std::as_const(m_participants))
     roomInUse = roomInUse || other->roomName == p->roomName;
   if (p->session) {
-    // Leaving the room in Janus ends the forwarding of this publisher to everyone else.
+    // Ending the session takes the publisher out of the room, which ends its forwarding to everyone
+    // else. Janus runs requests in parallel: the last one out destroys the room before its session.
+    const qint64 session = p->session;
     if (!roomInUse && roomIt != m_rooms.end() && roomIt->created && p->pubHandle)
-      m_janus->message(p->session, p->pubHandle,
-                       QJsonObject{{"request", "destroy"}, {"room", roomIt->janusId}}, {}, {});
-    m_janus->destroySession(p->session);
+      m_janus->message(session, p->pubHandle, QJsonObject{{"request", "destroy"}, {"room", roomIt->janusId}},
+                       {},
+                       [janus = m_janus, session](const QJsonObject&) { janus->destroySession(session); });
+    else
+      m_janus->destroySession(session);
   }
   if (!roomInUse && roomIt != m_rooms.end())
     m_rooms.erase(roomIt);

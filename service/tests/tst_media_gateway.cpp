@@ -116,6 +116,16 @@ PbWriter addTrack(const QString& cid) {
       PbWriter().string(1, cid).string(2, "microphone").varint(3, 0 /* audio */).varint(8, sourceMicrophone));
 }
 
+// Waits for the hub's voice event of that user and action, passing over others.
+bool waitForVoiceEvent(HubTestClient& hub, const QString& action, const QString& userId) {
+  while (const auto event = hub.waitFor(1, "VoiceStateChanged")) {
+    const QJsonObject payload = event->value("arguments").toArray().at(0).toObject();
+    if (payload.value("action").toString() == action && payload.value("userId").toString() == userId)
+      return true;
+  }
+  return false;
+}
+
 PbWriter pingRequest(qint64 timestamp) {
   return PbWriter().message(req::pingReq, PbWriter().varint(1, quint64(timestamp)));
 }
@@ -274,18 +284,13 @@ private slots:
     QCOMPARE(track.varint(2), 0u); // audio
     QCOMPARE(track.varint(9), quint64(sourceMicrophone));
 
-    hub.received.clear();
     member.send(PbWriter().message(req::leave, PbWriter().varint(2, 1 /* client initiated */)));
     const std::optional<Pb> left = owner.waitFor(res::update);
     QVERIFY(left);
     QCOMPARE(left->message(1).string(1), memberSid);
     QCOMPARE(left->message(1).varint(3), quint64(stateDisconnected));
     // Leaving the media room without a REST leave still ends the voice presence.
-    const auto event = hub.waitFor(1, "VoiceStateChanged");
-    QVERIFY(event);
-    const QJsonObject payload = event->value("arguments").toArray().at(0).toObject();
-    QCOMPARE(payload.value("action").toString(), QString("left"));
-    QCOMPARE(payload.value("userId").toString(), m_member.userId);
+    QVERIFY(waitForVoiceEvent(hub, "left", m_member.userId));
     QCOMPARE(roster(), QStringList{m_owner.userId});
   }
 
@@ -302,11 +307,7 @@ private slots:
     QCOMPARE(roster(), QStringList{m_member.userId});
     member.socket().abort();
 
-    const auto event = hub.waitFor(1, "VoiceStateChanged");
-    QVERIFY(event);
-    const QJsonObject payload = event->value("arguments").toArray().at(0).toObject();
-    QCOMPARE(payload.value("action").toString(), QString("left"));
-    QCOMPARE(payload.value("userId").toString(), m_member.userId);
+    QVERIFY(waitForVoiceEvent(hub, "left", m_member.userId));
     QCOMPARE(roster(), QStringList{});
   }
 
