@@ -371,6 +371,15 @@ void MediaGateway::onOffer(const ParticipantPtr& p, const rtc::SessionDescriptio
     for (Track& t : p->tracks)
       if (t.cid == it.value() && t.mid.isEmpty())
         t.mid = it.key();
+  // A published track whose section no longer names its cid was taken off by the client.
+  bool removed = false;
+  for (qsizetype i = p->tracks.size() - 1; i >= 0; --i)
+    if (p->tracks[i].announced && byMid.value(p->tracks[i].mid) != p->tracks[i].cid) {
+      p->tracks.removeAt(i);
+      removed = true;
+    }
+  if (removed)
+    broadcastUpdate(p);
   const QString sid = p->sid;
   const quint32 id = offer.id();
   const QJsonObject body{{"request", p->published ? "configure" : "publish"}};
