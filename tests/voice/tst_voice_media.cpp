@@ -1,0 +1,161 @@
+#include "HubTestClient.h"
+#include "Scenario.h"
+#include "ServiceClient.h"
+#include "ServiceProcess.h"
+#include "voice/engine/EngineMediaRoom.h"
+#include "voice/engine/LiveKitEngine.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <numbers>
+
+using namespace murmela::testing;
+using namespace murmela::voice;
+
+namespace {
+
+// Power of one frequency in a block of samples (Goertzel).
+double power(const std::vector<int16_t>& samples, double frequency) {
+  const double k = 2 * std::cos(2 * std::numbers::pi * frequency / AudioFrame::kSampleRate);
+  double s1 = 0, s2 = 0;
+  for (int16_t x : samples) {
+    const double s0 = x + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+double rms(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t x : samples)
+    sum += double(x) * x;
+  return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+// One voice client: an engine room fed with a steady tone, keeping the last second heard from the other.
+struct Client {
+  Client(double toneHz) : frequency(toneHz) {}
+
+  void feed() {
+    AudioFrame frame;
+    frame.samples.resize(AudioFrame::kSamplesPer10Ms);
+    for (int16_t& s : frame.samples) {
+      s = int16_t(9000 * std::sin(phase));
+      phase += 2 * std::numbers::pi * frequency / AudioFrame::kSampleRate;
+    }
+    phase = std::fmod(phase, 2 * std::numbers::pi);
+    room.pushMicrophoneFrame(frame);
+  }
+
+  // The last 100 ms heard.
+  std::vector<int16_t> recent() const {
+    std::vector<int16_t> out;
+    for (qsizetype i = std::max<qsizetype>(0, heard.size() - 10); i < heard.size(); ++i)
+      out.insert(out.end(), heard[i].samples.begin(), heard[i].samples.end());
+    return out;
+  }
+
+  EngineMediaRoom room{LiveKitEngine::shared()};
+  double frequency;
+  double phase = 0;
+  QList<AudioFrame> heard;
+};
+
+} // namespace
+
+// Two engine clients in one room through the service's media gateway and Janus: each hears the
+// other's tone, mute silences it, the gateway names the talker, and leaving is seen by the other.
+class VoiceMediaTest : public QObject {
+  Q_OBJECT
+private slots:
+  void initTestCase() {
+    QVERIFY2(LiveKitEngine::shared()->isAvailable(), qPrintable(LiveKitEngine::shared()->loadError()));
+    m_service.enableMedia();
+    QVERIFY2(m_service.start(), qPrintable(m_service.output()));
+    m_api = std::make_unique<ServiceClient>(m_service.baseUrl());
+    m_ada = m_api->registerUser("ada");
+    m_bruno = m_api->registerUser("bruno");
+    Scenario world(*m_api);
+    m_server = world.createServer(m_ada);
+    QCOMPARE(world.join(m_server, m_ada, m_bruno), 200);
+  }
+
+  void twoClientsHearEachOther() {
+    Client ada(440), bruno(660);
+    for (auto [client, account] : {std::pair{&ada, &m_ada}, std::pair{&bruno, &m_bruno}}) {
+      const Reply grant = m_api->post("/api/channels/" + m_server.voiceChannelId + "/voice/join",
+                                      QJsonObject{}, account->accessToken);
+      QCOMPARE(grant.status, 200);
+      QSignalSpy connected(&client->room, &MediaRoom::connected);
+      QSignalSpy failed(&client->room, &MediaRoom::connectFailed);
+      client->room.connect(grant.object().value("url").toString(), grant.object().value("token").toString());
+      QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() || !failed.isEmpty(), 20000);
+      QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+      QSignalSpy published(&client->room, &MediaRoom::localTrackPublished);
+      client->room.publishMicrophone();
+      QVERIFY(published.wait(20000));
+    }
+    QTimer feeder;
+    feeder.setTimerType(Qt::PreciseTimer);
+    feeder.setInterval(10);
+    connect(&feeder, &QTimer::timeout, this, [&] {
+      ada.feed();
+      bruno.feed();
+    });
+    feeder.start();
+    for (auto [listener, talker, account] :
+         {std::tuple{&ada, &bruno, &m_bruno}, std::tuple{&bruno, &ada, &m_ada}}) {
+      connect(&listener->room, &MediaRoom::remoteAudioFrame, this,
+              [listener](const QString&, TrackSource, const AudioFrame& frame) {
+                listener->heard.append(frame);
+              });
+      QTRY_VERIFY_WITH_TIMEOUT(listener->room.remoteParticipant(account->userId).has_value(), 20000);
+      listener->room.startAudio(account->userId, TrackSource::Microphone);
+    }
+
+    // Each hears the other's tone, not its own.
+    for (auto [listener, talker] : {std::pair{&ada, &bruno}, std::pair{&bruno, &ada}}) {
+      QTRY_VERIFY_WITH_TIMEOUT(listener->heard.size() > 50 && rms(listener->recent()) > 1000, 20000);
+      const std::vector<int16_t> block = listener->recent();
+      QVERIFY2(power(block, talker->frequency) > 20 * power(block, listener->frequency),
+               qPrintable(QString("%1 Hz vs %2 Hz")
+                              .arg(power(block, talker->frequency))
+                              .arg(power(block, listener->frequency))));
+    }
+
+    // The gateway names the talkers from Janus's audio levels.
+    QTRY_VERIFY_WITH_TIMEOUT(bruno.room.activeSpeakers().contains(m_ada.userId), 30000);
+
+    // Mute: the others see it, and the tone stops reaching them.
+    QSignalSpy muted(&bruno.room, &MediaRoom::trackMuted);
+    ada.room.setMicrophoneMuted(true);
+    QVERIFY(muted.wait(10000));
+    QCOMPARE(muted.first().at(1).toString(), m_ada.userId);
+    QTRY_VERIFY_WITH_TIMEOUT(rms(bruno.recent()) < 100 || bruno.heard.isEmpty(), 10000);
+    const qsizetype before = bruno.heard.size();
+    QTRY_VERIFY_WITH_TIMEOUT(bruno.heard.size() > before + 30, 10000);
+    QVERIFY2(rms(bruno.recent()) < 100, qPrintable(QString::number(rms(bruno.recent()))));
+
+    // Leaving: the other side sees the participant go.
+    QSignalSpy gone(&bruno.room, &MediaRoom::participantDisconnected);
+    ada.room.disconnect();
+    QVERIFY(gone.wait(10000));
+    QCOMPARE(gone.first().at(0).value<MediaParticipant>().identity, m_ada.userId);
+    feeder.stop();
+    bruno.room.disconnect();
+  }
+
+private:
+  ServiceProcess m_service;
+  std::unique_ptr<ServiceClient> m_api;
+  Account m_ada;
+  Account m_bruno;
+  ServerSetup m_server;
+};
+
+QTEST_GUILESS_MAIN(VoiceMediaTest)
+#include "tst_voice_media.moc"
