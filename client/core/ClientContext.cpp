@@ -13,6 +13,9 @@
 #include "core/api/ServiceEndpoints.h"
 #include "core/api/StorageUpload.h"
 #include "core/api/UserApi.h"
+#include "core/hub/HubEvents.h"
+#include "core/hub/RealtimeHub.h"
+#include "core/hub/WhenFinished.h"
 #include "core/session/AuthStore.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/KeychainCredentialStore.h"
@@ -106,6 +109,24 @@ void ClientContext::buildSession(const Options& options) {
   addSignOutReset(m_serverStructure, [loader = m_serverStructure] { loader->reset(); });
   addSignOutReset(m_servers, [store = m_servers] { store->reset(); });
   addSignOutReset(m_readStates, [store = m_readStates] { store->reset(); });
+
+  QUrl hubUrl = m_serviceBaseUrl;
+  QString hubPath = hubUrl.path();
+  while (hubPath.endsWith(QLatin1Char('/')))
+    hubPath.chop(1);
+  hubUrl.setPath(hubPath + QStringLiteral("/hubs/chat"));
+  m_realtime = new RealtimeHub(
+      {m_session, m_credentials, m_hubStatus, m_presence, m_presencePreference, m_network, hubUrl}, this);
+  m_hubEvents = new HubEvents({m_realtime, m_authStore, m_hubStatus}, this);
+  m_realtime->addEventHandlers(
+      [events = m_hubEvents](hub::HubConnection* connection) { events->registerOn(connection); });
+  m_hooks.stopRealtime = [hub = m_realtime](SessionHooks::Done done) {
+    hub->stopSignalR();
+    done();
+  };
+  m_hooks.restartRealtime = [hub = m_realtime](SessionHooks::Done done) {
+    hub::whenFinished(hub->restartSignalR(), hub, [done](const hub::HubResult&) { done(); });
+  };
 
   // The stored sign-in is restored once the credential store has been read.
   if (m_credentials->isLoaded())

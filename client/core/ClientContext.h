@@ -21,6 +21,7 @@ class ConversationApi;
 class CredentialStore;
 class FriendsApi;
 class HostBridge;
+class HubEvents;
 class HubStatusStore;
 class HttpTransport;
 class InviteApi;
@@ -33,6 +34,7 @@ class NotificationApi;
 class PresencePreferenceStore;
 class PresenceService;
 class ReadStateStore;
+class RealtimeHub;
 class RestClient;
 class ServerApi;
 class ServerStore;
@@ -97,6 +99,8 @@ public:
   PresencePreferenceStore* presencePreference() const { return m_presencePreference; }
   PresenceService* presence() const { return m_presence; }
   Session* session() const { return m_session; }
+  RealtimeHub* realtime() const { return m_realtime; }
+  HubEvents* hubEvents() const { return m_hubEvents; }
   // The parts built later (hub, voice, server store) fill these in.
   SessionHooks& sessionHooks() { return m_hooks; }
   HttpTransport* httpTransport() const { return m_transport; }
@@ -147,6 +151,8 @@ private:
   PresencePreferenceStore* m_presencePreference = nullptr;
   PresenceService* m_presence = nullptr;
   Session* m_session = nullptr;
+  RealtimeHub* m_realtime = nullptr;
+  HubEvents* m_hubEvents = nullptr;
   SessionHooks m_hooks;
   HttpTransport* m_transport = nullptr;
   RestClient* m_rest = nullptr;

@@ -1,12 +1,13 @@
 #include "HubConnection.h"
 
+#include "WhenFinished.h"
+
 #include <QDebug>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 namespace murmela::hub {
 
@@ -73,7 +74,7 @@ HubConnection::HubConnection(QUrl hubUrl, QNetworkAccessManager* network, TokenF
 
 HubConnection::~HubConnection() {
   ++m_generation;
-  dropSocket();
+  dropTransport();
   failPending(kConnectionClosed);
 }
 
@@ -116,16 +117,15 @@ void HubConnection::stop() {
     return;
   m_keepAlive.stop();
   m_serverTimeout.stop();
-  if (m_attempt && !m_attempt->finished) {
-    // The start's caller hears about it through its future.
-    auto attempt = std::exchange(m_attempt, nullptr);
-    attempt->finished = true;
+  const auto attempt = std::exchange(m_attempt, nullptr);
+  dropTransport();
+  // The state changes first, so that whoever hears of the failures below sees the connection as closed.
+  setState(State::Disconnected);
+  if (attempt && !attempt->finished) {
+    attempt->finished = true; // the start's caller hears of it through its future
     attempt->done(HubResult::failure(QStringLiteral("The connection was stopped before it was connected.")));
   }
-  m_attempt.reset();
-  dropSocket();
   failPending(kConnectionClosed);
-  setState(State::Disconnected);
   Q_EMIT closed(QString());
 }
 
@@ -157,10 +157,15 @@ void HubConnection::connectOnce(const AttemptDone& done) {
   attempt->done = done;
   m_attempt = attempt;
   QFuture<QString> token = m_tokens ? m_tokens() : QtFuture::makeReadyFuture(QString());
-  token.then(this, [this, attempt](const QString& value) {
+  whenFinished(token, this, [this, attempt](const QString& value) {
     if (attempt != m_attempt || attempt->finished)
       return;
     attempt->token = value;
+    if (m_options.skipNegotiation) {
+      attempt->url = m_hubUrl;
+      openTransport(attempt);
+      return;
+    }
     negotiate(attempt, m_hubUrl, 0);
   });
 }
@@ -228,12 +233,12 @@ void HubConnection::negotiate(const std::shared_ptr<Attempt>& attempt, const QUr
                                    ? answer.value(QStringLiteral("connectionToken")).toString()
                                    : m_connectionId;
     attempt->url = url;
-    openSocket(attempt);
+    openTransport(attempt);
   });
 }
 
-void HubConnection::openSocket(const std::shared_ptr<Attempt>& attempt) {
-  dropSocket();
+void HubConnection::openTransport(const std::shared_ptr<Attempt>& attempt) {
+  dropTransport();
   QUrl url = attempt->url;
   url.setScheme(url.scheme() == QLatin1String("https") ? QStringLiteral("wss") : QStringLiteral("ws"));
   QUrlQuery query(url);
@@ -244,10 +249,11 @@ void HubConnection::openSocket(const std::shared_ptr<Attempt>& attempt) {
                        QString::fromLatin1(QUrl::toPercentEncoding(attempt->token)));
   url.setQuery(query);
 
-  auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-  m_socket = socket;
-  connect(socket, &QWebSocket::connected, this, [this, socket, attempt] {
-    if (socket != m_socket)
+  HubTransport* transport =
+      m_options.transportFactory ? m_options.transportFactory(this) : new WebSocketTransport(this);
+  m_transport = transport;
+  connect(transport, &HubTransport::opened, this, [this, transport, attempt] {
+    if (transport != m_transport)
       return;
     sendRaw(protocol::handshakeRequest());
     QTimer::singleShot(m_options.handshakeTimeoutMs, this, [this, attempt] {
@@ -255,11 +261,11 @@ void HubConnection::openSocket(const std::shared_ptr<Attempt>& attempt) {
         finishAttempt(attempt, HubResult::failure(kServerTimeout));
     });
   });
-  const auto onData = [this, socket, attempt](const QByteArray& data) {
-    if (socket != m_socket)
+  connect(transport, &HubTransport::received, this, [this, transport, attempt](const QByteArray& data) {
+    if (transport != m_transport)
       return;
     for (const QByteArray& record : m_reader.feed(data)) {
-      if (socket != m_socket)
+      if (transport != m_transport)
         return; // a record closed the connection
       if (attempt->handshakeDone || attempt->finished) {
         handleRecord(record);
@@ -274,23 +280,17 @@ void HubConnection::openSocket(const std::shared_ptr<Attempt>& attempt) {
       attempt->handshakeDone = true;
       finishAttempt(attempt, HubResult::success());
     }
-  };
-  connect(socket, &QWebSocket::textMessageReceived, this,
-          [onData](const QString& text) { onData(text.toUtf8()); });
-  connect(socket, &QWebSocket::binaryMessageReceived, this, onData);
-  const auto onLoss = [this, socket, attempt] {
-    if (socket != m_socket)
+  });
+  connect(transport, &HubTransport::lost, this, [this, transport, attempt](const QString& reason) {
+    if (transport != m_transport)
       return;
-    const QString reason = socket->closeReason().isEmpty() ? socket->errorString() : socket->closeReason();
     const QString error = QStringLiteral("WebSocket closed: %1").arg(reason);
     if (!attempt->finished)
       finishAttempt(attempt, HubResult::failure(error));
     else
       handleTransportLoss(error);
-  };
-  connect(socket, &QWebSocket::disconnected, this, onLoss);
-  connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, onLoss);
-  socket->open(QNetworkRequest(url));
+  });
+  transport->open(url);
 }
 
 void HubConnection::finishAttempt(const std::shared_ptr<Attempt>& attempt, const HubResult& result) {
@@ -298,7 +298,7 @@ void HubConnection::finishAttempt(const std::shared_ptr<Attempt>& attempt, const
     return;
   attempt->finished = true;
   if (!result.ok)
-    dropSocket();
+    dropTransport();
   attempt->done(result);
 }
 
@@ -335,9 +335,9 @@ void HubConnection::handleRecord(const QByteArray& record) {
     ++m_generation;
     m_keepAlive.stop();
     m_serverTimeout.stop();
-    dropSocket();
-    failPending(kConnectionClosed);
+    dropTransport();
     setState(State::Disconnected);
+    failPending(kConnectionClosed);
     Q_EMIT closed(reason);
     break;
   }
@@ -351,17 +351,20 @@ void HubConnection::handleTransportLoss(const QString& error) {
     return;
   m_keepAlive.stop();
   m_serverTimeout.stop();
-  dropSocket();
-  failPending(kConnectionClosed);
+  dropTransport();
   if (m_options.reconnectDelaysMs.isEmpty()) {
     setState(State::Disconnected);
+    failPending(kConnectionClosed);
     Q_EMIT closed(error);
     return;
   }
   qWarning().noquote() << "[signalr] connection lost, reconnecting:" << error;
+  const quint64 generation = m_generation;
   setState(State::Reconnecting);
   Q_EMIT reconnecting(error);
-  reconnectStep(0, error);
+  failPending(kConnectionClosed);
+  if (generation == m_generation) // not stopped by a listener
+    reconnectStep(0, error);
 }
 
 void HubConnection::reconnectStep(int retry, const QString& error) {
@@ -395,21 +398,18 @@ void HubConnection::failPending(const QString& error) {
     complete(promise, HubResult::failure(error));
 }
 
-void HubConnection::dropSocket() {
+void HubConnection::dropTransport() {
   m_reader.reset();
-  if (!m_socket)
+  if (!m_transport)
     return;
-  QWebSocket* socket = std::exchange(m_socket, nullptr);
-  socket->disconnect(this);
-  socket->abort();
-  socket->deleteLater();
+  HubTransport* transport = std::exchange(m_transport, nullptr);
+  transport->disconnect(this);
+  transport->abort();
+  transport->deleteLater();
 }
 
 bool HubConnection::sendRaw(const QByteArray& data) {
-  if (!m_socket || !m_socket->isValid())
-    return false;
-  m_socket->sendTextMessage(QString::fromUtf8(data)); // queued by the socket, never blocks
-  return true;
+  return m_transport && m_transport->send(data);
 }
 
 } // namespace murmela::hub

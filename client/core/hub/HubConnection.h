@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HubProtocol.h"
+#include "HubTransport.h"
 
 #include <QFuture>
 #include <QHash>
@@ -14,7 +15,6 @@
 #include <memory>
 
 class QNetworkAccessManager;
-class QWebSocket;
 
 namespace murmela::hub {
 
@@ -51,6 +51,10 @@ public:
     int keepAliveIntervalMs = 15000;
     int serverTimeoutMs = 30000;
     int handshakeTimeoutMs = 15000;
+    // Opens the WebSocket at the hub address at once, without the negotiate request.
+    bool skipNegotiation = false;
+    // Builds the transport of each attempt; empty means a WebSocket.
+    std::function<HubTransport*(QObject* parent)> transportFactory;
   };
 
   HubConnection(QUrl hubUrl, QNetworkAccessManager* network, TokenFactory tokens, Options options,
@@ -84,13 +88,13 @@ private:
   void setState(State state);
   void connectOnce(const AttemptDone& done);
   void negotiate(const std::shared_ptr<Attempt>& attempt, const QUrl& url, int redirects);
-  void openSocket(const std::shared_ptr<Attempt>& attempt);
+  void openTransport(const std::shared_ptr<Attempt>& attempt);
   void finishAttempt(const std::shared_ptr<Attempt>& attempt, const HubResult& result);
   void handleRecord(const QByteArray& record);
   void handleTransportLoss(const QString& error);
   void reconnectStep(int retry, const QString& error);
   void failPending(const QString& error);
-  void dropSocket();
+  void dropTransport();
   bool sendRaw(const QByteArray& data);
 
   QUrl m_hubUrl;
@@ -101,7 +105,7 @@ private:
   State m_state = State::Disconnected;
   QString m_connectionId;
   std::shared_ptr<Attempt> m_attempt;
-  QWebSocket* m_socket = nullptr;
+  HubTransport* m_transport = nullptr;
   RecordReader m_reader;
   QTimer m_keepAlive;
   QTimer m_serverTimeout;
