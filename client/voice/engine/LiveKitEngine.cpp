@@ -1,0 +1,317 @@
+#include "LiveKitEngine.h"
+
+#include "FfiHandle.h"
+#include "livekit_ffi.pb.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <dlfcn.h>
+
+namespace murmela::voice {
+
+namespace proto = livekit::proto;
+
+namespace {
+
+// Engine logs at debug and trace level are many; they show only with QT_LOGGING_RULES asking for them.
+Q_LOGGING_CATEGORY(lcEngine, "murmela.voice.engine", QtInfoMsg)
+
+// The engine whose library is initialised: the one place its callback can reach. It is set once and
+// cleared only when the engine is disposed at the end of the process.
+std::atomic<LiveKitEngine*> s_running{nullptr};
+std::atomic<bool (*)(uint64_t)> s_drop{nullptr};
+std::atomic<void (*)()> s_dispose{nullptr};
+
+QString fromStd(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+void logRecord(const proto::LogRecord& record) {
+  const QString line =
+      QStringLiteral("[voice] engine %1: %2").arg(fromStd(record.target()), fromStd(record.message()));
+  switch (record.level()) {
+  case proto::LOG_ERROR:
+  case proto::LOG_WARN:
+    qCWarning(lcEngine).noquote() << line;
+    break;
+  case proto::LOG_INFO:
+    qCInfo(lcEngine).noquote() << line;
+    break;
+  default:
+    qCDebug(lcEngine).noquote() << line;
+    break;
+  }
+}
+
+// Every handle an event hands over, wherever it sits in the message.
+void collectHandles(const google::protobuf::Message& message, std::vector<uint64_t>& ids) {
+  if (message.GetDescriptor() == proto::FfiOwnedHandle::descriptor()) {
+    ids.push_back(static_cast<const proto::FfiOwnedHandle&>(message).id());
+    return;
+  }
+  const auto* reflection = message.GetReflection();
+  std::vector<const google::protobuf::FieldDescriptor*> fields;
+  reflection->ListFields(message, &fields);
+  for (const auto* field : fields) {
+    if (field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE)
+      continue;
+    if (field->is_repeated()) {
+      for (int i = 0; i < reflection->FieldSize(message, field); ++i)
+        collectHandles(reflection->GetRepeatedMessage(message, field, i), ids);
+    } else {
+      collectHandles(reflection->GetMessage(message, field), ids);
+    }
+  }
+}
+
+uint64_t callbackId(const proto::FfiEvent& event) {
+  switch (event.message_case()) {
+  case proto::FfiEvent::kConnect:
+    return event.connect().async_id();
+  case proto::FfiEvent::kDisconnect:
+    return event.disconnect().async_id();
+  case proto::FfiEvent::kDispose:
+    return event.dispose().async_id();
+  case proto::FfiEvent::kPublishTrack:
+    return event.publish_track().async_id();
+  case proto::FfiEvent::kUnpublishTrack:
+    return event.unpublish_track().async_id();
+  case proto::FfiEvent::kCaptureAudioFrame:
+    return event.capture_audio_frame().async_id();
+  default:
+    return 0;
+  }
+}
+
+} // namespace
+
+void FfiHandle::reset() {
+  if (m_id != 0)
+    LiveKitEngine::dropHandle(std::exchange(m_id, 0));
+}
+
+LiveKitEngine::Paths LiveKitEngine::defaultPaths() {
+  Paths paths{QStringLiteral(MURMELA_LIVEKIT_ENGINE_PATH), QStringLiteral(MURMELA_LIVEKIT_NAPI_STUB_PATH)};
+  const QString override = qEnvironmentVariable("MURMELA_LIVEKIT_LIB");
+  if (!override.isEmpty())
+    paths.engine = override;
+  return paths;
+}
+
+LiveKitEngine* LiveKitEngine::shared() {
+  static LiveKitEngine* engine = [] {
+    // Deliberately never deleted: the library keeps calling into it until it is disposed at exit.
+    auto* created = new LiveKitEngine(defaultPaths());
+    created->load();
+    return created;
+  }();
+  return engine;
+}
+
+void LiveKitEngine::dropHandle(uint64_t handle) {
+  if (auto drop = s_drop.load())
+    drop(handle);
+}
+
+LiveKitEngine::LiveKitEngine(Paths paths, QObject* parent) : QObject(parent), m_paths(std::move(paths)) {}
+
+LiveKitEngine::~LiveKitEngine() {
+  LiveKitEngine* self = this;
+  if (s_running.compare_exchange_strong(self, nullptr))
+    disposeAtExit();
+}
+
+bool LiveKitEngine::load() {
+  if (m_loadTried)
+    return m_available;
+  m_loadTried = true;
+
+  const auto fail = [this](const QString& reason) {
+    m_loadError = QStringLiteral("The LiveKit engine could not be loaded: %1").arg(reason);
+    qWarning().noquote() << "[voice]" << m_loadError << "- voice is switched off";
+    return false;
+  };
+  if (m_paths.engine.isEmpty() || !QFileInfo(m_paths.engine).isFile())
+    return fail(QStringLiteral("no engine library at \"%1\"").arg(m_paths.engine));
+  if (m_paths.napiStub.isEmpty() || !QFileInfo(m_paths.napiStub).isFile())
+    return fail(QStringLiteral("no napi stub library at \"%1\"").arg(m_paths.napiStub));
+  // The stub first and global, so that the engine's napi_* imports resolve when it is bound (BIND_NOW).
+  if (!dlopen(QFile::encodeName(m_paths.napiStub).constData(), RTLD_NOW | RTLD_GLOBAL))
+    return fail(QString::fromLocal8Bit(dlerror()));
+  void* library = dlopen(QFile::encodeName(m_paths.engine).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!library)
+    return fail(QString::fromLocal8Bit(dlerror()));
+
+  auto initialize = reinterpret_cast<InitializeFn>(dlsym(library, "livekit_ffi_initialize"));
+  m_request = reinterpret_cast<RequestFn>(dlsym(library, "livekit_ffi_request"));
+  m_drop = reinterpret_cast<DropFn>(dlsym(library, "livekit_ffi_drop_handle"));
+  m_dispose = reinterpret_cast<DisposeFn>(dlsym(library, "livekit_ffi_dispose"));
+  if (!initialize || !m_request || !m_drop || !m_dispose) {
+    m_request = nullptr;
+    return fail(QStringLiteral("\"%1\" lacks the livekit_ffi_* entry points").arg(m_paths.engine));
+  }
+
+  // The library has one global state: a second engine object cannot initialise it again.
+  LiveKitEngine* none = nullptr;
+  if (!s_running.compare_exchange_strong(none, this)) {
+    m_request = nullptr;
+    return fail(QStringLiteral("another engine already runs in this process"));
+  }
+  s_drop.store(m_drop);
+  s_dispose.store(m_dispose);
+  initialize(&LiveKitEngine::onEngineEvent, true, "murmela",
+             qPrintable(QCoreApplication::applicationVersion()));
+  // Stop the engine's threads while the application still exists, before static objects go.
+  qAddPostRoutine(&LiveKitEngine::disposeAtExit);
+  m_available = true;
+  qInfo().noquote() << "[voice] LiveKit engine loaded from" << m_paths.engine;
+  return true;
+}
+
+void LiveKitEngine::disposeAtExit() {
+  auto dispose = s_dispose.exchange(nullptr);
+  if (!dispose)
+    return;
+  s_running.store(nullptr);
+  s_drop.store(nullptr);
+  dispose();
+}
+
+std::optional<proto::FfiResponse> LiveKitEngine::request(const proto::FfiRequest& request,
+                                                         QString* error) const {
+  const auto refuse = [error](const QString& reason) {
+    if (error)
+      *error = reason;
+    return std::nullopt;
+  };
+  if (!m_available || !s_dispose.load())
+    return refuse(m_loadError.isEmpty() ? QStringLiteral("The LiveKit engine is not running") : m_loadError);
+
+  const std::string bytes = request.SerializeAsString();
+  const uint8_t* answer = nullptr;
+  size_t answerLength = 0;
+  const uint64_t handle =
+      m_request(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &answer, &answerLength);
+  if (handle == 0)
+    return refuse(QStringLiteral("The LiveKit engine refused the request"));
+  proto::FfiResponse response;
+  const bool parsed = response.ParseFromArray(answer, int(answerLength));
+  m_drop(handle);
+  if (!parsed)
+    return refuse(QStringLiteral("The LiveKit engine's answer could not be read"));
+  return response;
+}
+
+void LiveKitEngine::expectCallback(uint64_t asyncId, QObject* receiver, EventHandler handler) {
+  m_callbacks.insert(asyncId, Listener{receiver, std::move(handler)});
+}
+
+void LiveKitEngine::listenRoom(uint64_t roomHandle, QObject* receiver, EventHandler handler) {
+  m_rooms.insert(roomHandle, Listener{receiver, std::move(handler)});
+}
+
+void LiveKitEngine::listenAudioStream(uint64_t streamHandle, QObject* receiver, EventHandler handler) {
+  m_streams.insert(streamHandle, Listener{receiver, std::move(handler)});
+}
+
+void LiveKitEngine::stopListening(uint64_t handle) {
+  m_rooms.remove(handle);
+  m_streams.remove(handle);
+}
+
+bool LiveKitEngine::captureAudioFrame(uint64_t sourceHandle, AudioFrame frame, QString* error) {
+  proto::FfiRequest request;
+  auto* capture = request.mutable_capture_audio_frame();
+  capture->set_source_handle(sourceHandle);
+  auto* buffer = capture->mutable_buffer();
+  buffer->set_data_ptr(reinterpret_cast<uint64_t>(frame.samples.data()));
+  buffer->set_num_channels(uint32_t(frame.channels));
+  buffer->set_sample_rate(uint32_t(frame.sampleRate));
+  buffer->set_samples_per_channel(uint32_t(frame.samplesPerChannel()));
+  const auto response = this->request(request, error);
+  if (!response || !response->has_capture_audio_frame())
+    return false;
+  // The engine may read the samples until it confirms; moving the vector keeps its storage in place.
+  m_captures.insert(response->capture_audio_frame().async_id(), std::move(frame));
+  return true;
+}
+
+void LiveKitEngine::onEngineEvent(const uint8_t* data, size_t length) {
+  LiveKitEngine* engine = s_running.load();
+  if (!engine)
+    return;
+  QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
+  QMetaObject::invokeMethod(
+      engine, [engine, bytes = std::move(bytes)] { engine->dispatch(bytes); }, Qt::QueuedConnection);
+}
+
+void LiveKitEngine::dispatch(const QByteArray& bytes) {
+  proto::FfiEvent event;
+  if (!event.ParseFromArray(bytes.constData(), int(bytes.size()))) {
+    qWarning().noquote() << "[voice] an engine event could not be read";
+    return;
+  }
+  switch (event.message_case()) {
+  case proto::FfiEvent::kLogs:
+    for (const auto& record : event.logs().records())
+      logRecord(record);
+    return;
+  case proto::FfiEvent::kPanic:
+    qCritical().noquote() << "[voice] the LiveKit engine failed:" << fromStd(event.panic().message());
+    Q_EMIT panicked(fromStd(event.panic().message()));
+    return;
+  case proto::FfiEvent::kRoomEvent:
+    deliver(m_rooms, event.room_event().room_handle(), event, false);
+    return;
+  case proto::FfiEvent::kAudioStreamEvent:
+    deliver(m_streams, event.audio_stream_event().stream_handle(), event, false);
+    return;
+  case proto::FfiEvent::kCaptureAudioFrame:
+    m_captures.remove(event.capture_audio_frame().async_id());
+    if (event.capture_audio_frame().has_error())
+      qCDebug(lcEngine).noquote() << "[voice] a microphone frame was not taken:"
+                                  << fromStd(event.capture_audio_frame().error());
+    return;
+  default:
+    if (const uint64_t id = callbackId(event))
+      deliver(m_callbacks, id, event, true);
+    else
+      giveBack(event);
+    return;
+  }
+}
+
+void LiveKitEngine::deliver(QHash<uint64_t, Listener>& listeners, uint64_t key, const proto::FfiEvent& event,
+                            bool once) {
+  auto it = listeners.find(key);
+  if (it == listeners.end() || !it->receiver) {
+    if (it != listeners.end())
+      listeners.erase(it);
+    giveBack(event);
+    return;
+  }
+  // The handler may add or remove listeners; keep a copy of it for the call.
+  const EventHandler handler = it->handler;
+  if (once)
+    listeners.erase(it);
+  handler(event);
+}
+
+void LiveKitEngine::giveBack(const proto::FfiEvent& event) {
+  // A room that connected for a receiver that has gone would stay in the call: leave it first.
+  if (event.has_connect() && event.connect().has_result()) {
+    proto::FfiRequest leave;
+    leave.mutable_disconnect()->set_room_handle(event.connect().result().room().handle().id());
+    leave.mutable_disconnect()->set_reason(proto::CLIENT_INITIATED);
+    request(leave);
+  }
+  std::vector<uint64_t> handles;
+  collectHandles(event, handles);
+  for (const uint64_t handle : handles)
+    dropHandle(handle);
+}
+
+} // namespace murmela::voice
