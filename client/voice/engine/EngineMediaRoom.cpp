@@ -235,6 +235,18 @@ void EngineMediaRoom::onRoomEvent(const proto::RoomEvent& event) {
       releaseMicrophone();
     removePublication(localParticipant().identity, text(event.local_track_unpublished().publication_sid()));
     break;
+  case proto::RoomEvent::kLocalTrackRepublished: {
+    const auto& republished = event.local_track_republished();
+    FfiHandle handle(republished.publication_handle());
+    if (text(republished.previous_sid()) != m_micSid || !m_micTrack)
+      break;
+    TrackPublication publication = publicationOf(republished.info());
+    publication.muted = m_micMuted;
+    replacePublication(localParticipant().identity, m_micSid, publication);
+    m_micSid = publication.sid;
+    m_micPublication = std::move(handle);
+    break;
+  }
   case proto::RoomEvent::kActiveSpeakersChanged: {
     QStringList identities;
     for (const auto& identity : event.active_speakers_changed().participant_identities())

@@ -46,25 +46,48 @@ void logRecord(const proto::LogRecord& record) {
   }
 }
 
-// Every handle an event hands over, wherever it sits in the message.
-void collectHandles(const google::protobuf::Message& message, std::vector<uint64_t>& ids) {
-  if (message.GetDescriptor() == proto::FfiOwnedHandle::descriptor()) {
-    ids.push_back(static_cast<const proto::FfiOwnedHandle&>(message).id());
-    return;
-  }
-  const auto* reflection = message.GetReflection();
-  std::vector<const google::protobuf::FieldDescriptor*> fields;
-  reflection->ListFields(message, &fields);
-  for (const auto* field : fields) {
-    if (field->cpp_type() != google::protobuf::FieldDescriptor::CPPTYPE_MESSAGE)
-      continue;
-    if (field->is_repeated()) {
-      for (int i = 0; i < reflection->FieldSize(message, field); ++i)
-        collectHandles(reflection->GetRepeatedMessage(message, field, i), ids);
-    } else {
-      collectHandles(reflection->GetMessage(message, field), ids);
+// Every handle an event hands over: these are the events that carry owned objects.
+std::vector<uint64_t> handlesOf(const proto::FfiEvent& event) {
+  std::vector<uint64_t> ids;
+  const auto participant = [&](const proto::OwnedParticipant& owned) { ids.push_back(owned.handle().id()); };
+  switch (event.message_case()) {
+  case proto::FfiEvent::kConnect:
+    if (event.connect().has_result()) {
+      const auto& result = event.connect().result();
+      ids.push_back(result.room().handle().id());
+      participant(result.local_participant());
+      for (const auto& entry : result.participants()) {
+        participant(entry.participant());
+        for (const auto& publication : entry.publications())
+          ids.push_back(publication.handle().id());
+      }
     }
+    break;
+  case proto::FfiEvent::kPublishTrack:
+    if (event.publish_track().has_publication())
+      ids.push_back(event.publish_track().publication().handle().id());
+    break;
+  case proto::FfiEvent::kRoomEvent: {
+    const auto& room = event.room_event();
+    if (room.has_participant_connected())
+      participant(room.participant_connected().info());
+    else if (room.has_track_published())
+      ids.push_back(room.track_published().publication().handle().id());
+    else if (room.has_track_subscribed())
+      ids.push_back(room.track_subscribed().track().handle().id());
+    else if (room.has_local_track_republished())
+      ids.push_back(room.local_track_republished().publication_handle());
+    break;
   }
+  case proto::FfiEvent::kAudioStreamEvent:
+    if (event.audio_stream_event().has_frame_received())
+      ids.push_back(event.audio_stream_event().frame_received().frame().handle().id());
+    break;
+  default:
+    break;
+  }
+  std::erase(ids, uint64_t(0));
+  return ids;
 }
 
 uint64_t callbackId(const proto::FfiEvent& event) {
@@ -308,9 +331,7 @@ void LiveKitEngine::giveBack(const proto::FfiEvent& event) {
     leave.mutable_disconnect()->set_reason(proto::CLIENT_INITIATED);
     request(leave);
   }
-  std::vector<uint64_t> handles;
-  collectHandles(event, handles);
-  for (const uint64_t handle : handles)
+  for (const uint64_t handle : handlesOf(event))
     dropHandle(handle);
 }
 

@@ -173,6 +173,20 @@ void MediaRoom::removePublication(const QString& identity, const QString& sid) {
     Q_EMIT trackUnpublished(gone, identity);
 }
 
+void MediaRoom::replacePublication(const QString& identity, const QString& oldSid,
+                                   TrackPublication publication) {
+  auto* participant = findParticipant(identity);
+  if (!participant)
+    return;
+  for (auto& track : participant->tracks) {
+    if (track.sid == oldSid) {
+      publication.subscribed = track.subscribed;
+      track = publication;
+      return;
+    }
+  }
+}
+
 void MediaRoom::setPublicationMuted(const QString& identity, const QString& sid, bool muted) {
   auto* participant = findParticipant(identity);
   if (!participant)

@@ -134,6 +134,8 @@ protected:
   void renameParticipant(const QString& identity, const QString& name);
   void addPublication(const QString& identity, TrackPublication publication);
   void removePublication(const QString& identity, const QString& sid);
+  // The same track under a new sid (published again after a reconnect); nothing is signalled.
+  void replacePublication(const QString& identity, const QString& oldSid, TrackPublication publication);
   void setPublicationMuted(const QString& identity, const QString& sid, bool muted);
   void setPublicationSubscribed(const QString& identity, const QString& sid, bool subscribed);
   void applyActiveSpeakers(const QStringList& identities);
