@@ -24,6 +24,8 @@
 #include "core/session/Session.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/HubStatusStore.h"
+#include "core/state/MessagePageLoader.h"
+#include "core/state/MessageStore.h"
 #include "core/state/ReadStateStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ServerStructureLoader.h"
@@ -109,6 +111,10 @@ void ClientContext::buildSession(const Options& options) {
   addSignOutReset(m_serverStructure, [loader = m_serverStructure] { loader->reset(); });
   addSignOutReset(m_servers, [store = m_servers] { store->reset(); });
   addSignOutReset(m_readStates, [store = m_readStates] { store->reset(); });
+  m_messages = new MessageStore(this);
+  m_messagePages = new MessagePageLoader(m_messageApi, m_messages, this);
+  addSignOutReset(m_messagePages, [loader = m_messagePages] { loader->reset(); });
+  addSignOutReset(m_messages, [store = m_messages] { store->reset(); });
 
   QUrl hubUrl = m_serviceBaseUrl;
   QString hubPath = hubUrl.path();

@@ -30,6 +30,8 @@ class LinkPreviewApi;
 class LocalStorage;
 class Localization;
 class MessageApi;
+class MessagePageLoader;
+class MessageStore;
 class NotificationApi;
 class PresencePreferenceStore;
 class PresenceService;
@@ -84,6 +86,9 @@ public:
   HubStatusStore* hubStatus() const { return m_hubStatus; }
   ServerStore* servers() const { return m_servers; }
   ReadStateStore* readStates() const { return m_readStates; }
+  MessageStore* messages() const { return m_messages; }
+  // Fills MessageStore with channel history.
+  MessagePageLoader* messagePages() const { return m_messagePages; }
   // Fills ServerStore and ReadStateStore with a server's structure.
   ServerStructureLoader* serverStructure() const { return m_serverStructure; }
   LocalStorage* localStorage() const { return m_localStorage; }
@@ -139,6 +144,8 @@ private:
   ServerStore* m_servers = nullptr;
   ReadStateStore* m_readStates = nullptr;
   ServerStructureLoader* m_serverStructure = nullptr;
+  MessageStore* m_messages = nullptr;
+  MessagePageLoader* m_messagePages = nullptr;
   LocalStorage* m_localStorage = nullptr;
   SettingsStore* m_settings = nullptr;
   Localization* m_localization = nullptr;
