@@ -31,6 +31,9 @@
 #include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
 #include "core/storage/LocalStorage.h"
+#include "desktop/AttachmentSaver.h"
+#include "desktop/ExternalLinkGuard.h"
+#include "desktop/ExternalLinkStore.h"
 #include "i18n/Localization.h"
 
 #include <QCoreApplication>
@@ -133,6 +136,11 @@ void ClientContext::buildSession(const Options& options) {
   m_hooks.restartRealtime = [hub = m_realtime](SessionHooks::Done done) {
     hub::whenFinished(hub->restartSignalR(), hub, [done](const hub::HubResult&) { done(); });
   };
+
+  m_externalLinks = new ExternalLinkStore(this);
+  m_externalLinkGuard = new ExternalLinkGuard({m_bridge, m_externalLinks, m_toasts, m_localization}, this);
+  addSignOutReset(m_externalLinks, [store = m_externalLinks] { store->clearPendingLink(); });
+  m_attachments = new AttachmentSaver(m_bridge, m_messageApi, this);
 
   // The stored sign-in is restored once the credential store has been read.
   if (m_credentials->isLoaded())

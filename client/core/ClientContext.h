@@ -15,10 +15,13 @@ class QQmlEngine;
 
 namespace murmela {
 
+class AttachmentSaver;
 class AuthApi;
 class AuthStore;
 class ConversationApi;
 class CredentialStore;
+class ExternalLinkGuard;
+class ExternalLinkStore;
 class FriendsApi;
 class HostBridge;
 class HubEvents;
@@ -94,6 +97,11 @@ public:
   LocalStorage* localStorage() const { return m_localStorage; }
   SettingsStore* settings() const { return m_settings; }
   Localization* localization() const { return m_localization; }
+  // The link waiting for confirmation, and the guard that asks for it and opens links.
+  ExternalLinkStore* externalLinks() const { return m_externalLinks; }
+  ExternalLinkGuard* externalLinkGuard() const { return m_externalLinkGuard; }
+  // Saving attachments to a file (through the host when there is one).
+  AttachmentSaver* attachments() const { return m_attachments; }
 
   // Session and service access.
   QUrl serviceBaseUrl() const { return m_serviceBaseUrl; }
@@ -149,6 +157,9 @@ private:
   LocalStorage* m_localStorage = nullptr;
   SettingsStore* m_settings = nullptr;
   Localization* m_localization = nullptr;
+  ExternalLinkStore* m_externalLinks = nullptr;
+  ExternalLinkGuard* m_externalLinkGuard = nullptr;
+  AttachmentSaver* m_attachments = nullptr;
 
   QUrl m_serviceBaseUrl;
   QUrl m_websiteBaseUrl;

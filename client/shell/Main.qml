@@ -34,6 +34,11 @@ Rectangle {
         }
     }
 
+    // Below the title bar, so the window can still be moved and closed while it asks.
+    ExternalLinkDialog {
+        anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
+    }
+
     ToastStack {
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
     }

@@ -9,6 +9,7 @@
 #include "HostConfig.h"
 #include "HostDiagnostics.h"
 #include "MainWindow.h"
+#include "NativeCommands.h"
 #include "Tray.h"
 #include "TrayCommands.h"
 #include "shell/ClientLayerHolder.h"
@@ -57,7 +58,9 @@ int run(int argc, char** argv) {
   app.setQuitOnLastWindowClosed(false);
   app.setWindowIcon(applicationIcon());
   const QStringList arguments = app.arguments();
-  const HostOptions options = resolveHostOptions(arguments, qEnvironmentVariable("MURMELA_SERVICE_URL"));
+  HostOptions options = resolveHostOptions(arguments, qEnvironmentVariable("MURMELA_SERVICE_URL"));
+  options.acceptLocalDevelopmentCertificates =
+      isSwitchedOn(qEnvironmentVariable("MURMELA_ACCEPT_LOCAL_DEV_CERTIFICATES"));
 
   // Platform services, in their fixed order.
   PlatformServices services;
@@ -71,9 +74,12 @@ int run(int argc, char** argv) {
   services.add(std::make_unique<WindowService>(kMainWindowLabel));
 
   std::unique_ptr<Tray> tray;
+  NativeCommands nativeCommands(
+      NativeCommands::Options{options.acceptLocalDevelopmentCertificates, {}, {}, {}});
   CommandDispatcher commands;
   commands.registerCommand(QStringLiteral("sync_tray_menu_state"),
                            syncTrayMenuStateCommand([&tray] { return tray ? tray->state() : nullptr; }));
+  nativeCommands.registerWith(commands);
 
   const HostConfig config = buildConfigOnLargeStack(options);
   qInfo().noquote() << "[app] service" << config.serviceBaseUrl.toString()

@@ -37,6 +37,12 @@ HostConfig buildHostConfig(const HostOptions& options) {
   return config;
 }
 
+bool isSwitchedOn(const QString& value) {
+  static const QStringList on = {QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("yes"),
+                                 QStringLiteral("on")};
+  return on.contains(value.trimmed(), Qt::CaseInsensitive);
+}
+
 bool hasHiddenFlag(const QStringList& arguments) {
   return arguments.contains(kHiddenFlag, Qt::CaseSensitive);
 }
