@@ -34,8 +34,11 @@ QNetworkAccessManager* buildLocalAwareHttpClient(const QUrl& url, bool acceptLoc
                        if (!acceptsUnverifiedCertificate(true, reply->url()))
                          return;
                        qInfo().noquote()
-                           << "[commands] accepting an unverified local development certificate for"
-                           << reply->url().host() << "(" << errors.size() << "errors)";
+                           << QStringLiteral(
+                                  "[commands] accepting an unverified local development certificate "
+                                  "for %1 (%2 errors)")
+                                  .arg(reply->url().host())
+                                  .arg(errors.size());
                        reply->ignoreSslErrors(errors);
                      });
   }

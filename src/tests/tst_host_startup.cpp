@@ -61,6 +61,14 @@ private Q_SLOTS:
     QVERIFY(buildHostConfig(options).policy.isDevelopment());
   }
 
+  // The local-development certificate setting stays off unless switched on plainly.
+  void environmentSwitch() {
+    for (const char* on : {"1", "true", "TRUE", "yes", " on "})
+      QVERIFY2(isSwitchedOn(QString::fromLatin1(on)), on);
+    for (const char* off : {"", "0", "false", "off", "no", "enabled", "2"})
+      QVERIFY2(!isSwitchedOn(QString::fromLatin1(off)), off);
+  }
+
   void largeStackThread() {
     int depth = 0;
     // Deep recursion that would not fit in a small stack; 8 MiB holds it.
