@@ -529,12 +529,26 @@ void MediaGateway::onTalking(const ParticipantPtr& p, const QJsonObject& data) {
   } else {
     roomIt->speaking.remove(speaker->sid);
   }
+  announceSpeakers(*roomIt, talking ? QString() : speaker->sid);
+}
+
+// Every update names all who are talking now, not just the change: some clients take an update as
+// the whole list, and one talker starting would otherwise silence the others on their screens.
+void MediaGateway::announceSpeakers(const Room& room, const QString& stopped) {
   rtc::SignalResponse response;
-  rtc::SpeakerInfo* info = response.mutable_speakers_changed()->add_speakers();
-  info->set_sid(speaker->sid.toStdString());
-  info->set_level(level);
-  info->set_active(talking);
-  for (const QString& member : std::as_const(roomIt->members))
+  auto* changed = response.mutable_speakers_changed();
+  for (auto it = room.speaking.cbegin(); it != room.speaking.cend(); ++it) {
+    rtc::SpeakerInfo* info = changed->add_speakers();
+    info->set_sid(it.key().toStdString());
+    info->set_level(it.value());
+    info->set_active(true);
+  }
+  if (!stopped.isEmpty()) {
+    rtc::SpeakerInfo* info = changed->add_speakers();
+    info->set_sid(stopped.toStdString());
+    info->set_active(false);
+  }
+  for (const QString& member : room.members)
     if (const ParticipantPtr m = find(member))
       send(m, response);
 }
@@ -725,15 +739,8 @@ void MediaGateway::drop(const ParticipantPtr& p, const char* why, int presenceDe
   }
   const auto roomIt = m_rooms.find(p->roomName);
   if (roomIt != m_rooms.end() && roomIt->members.removeAll(p->sid) > 0) {
-    if (roomIt->speaking.remove(p->sid)) {
-      rtc::SignalResponse response;
-      rtc::SpeakerInfo* info = response.mutable_speakers_changed()->add_speakers();
-      info->set_sid(p->sid.toStdString());
-      info->set_active(false);
-      for (const QString& member : std::as_const(roomIt->members))
-        if (const ParticipantPtr m = find(member))
-          send(m, response);
-    }
+    if (roomIt->speaking.remove(p->sid))
+      announceSpeakers(*roomIt, p->sid);
     broadcastUpdate(p, true);
   }
   bool roomInUse = false;

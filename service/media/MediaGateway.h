@@ -122,6 +122,7 @@ private:
   void onJanusEvent(qint64 session, qint64 handle, const QJsonObject& message);
   void onSubscriberEvent(const ParticipantPtr& p, const QJsonObject& message);
   void onTalking(const ParticipantPtr& p, const QJsonObject& data);
+  void announceSpeakers(const Room& room, const QString& stopped);
   void announceTracks(const ParticipantPtr& p);
   void subscribe(const ParticipantPtr& p, const QJsonArray& streams);
   void sendSubscriptions(const ParticipantPtr& p);

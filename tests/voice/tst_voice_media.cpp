@@ -5,10 +5,12 @@
 #include "voice/engine/EngineMediaRoom.h"
 #include "voice/engine/LiveKitEngine.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -99,13 +101,23 @@ private slots:
       client->room.publishMicrophone();
       QVERIFY(published.wait(20000));
     }
+    // Fed by the clock rather than by timer ticks: on a loaded machine ticks come late, and a talker
+    // whose microphone runs dry sends silence, which the gateway rightly does not count as talking.
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
-    feeder.setInterval(10);
+    feeder.setInterval(5);
+    QElapsedTimer clock;
+    qint64 framesFed = 0;
     connect(&feeder, &QTimer::timeout, this, [&] {
-      ada.feed();
-      bruno.feed();
+      const qint64 due = clock.elapsed() / 10;
+      // A long stall is not made up in one burst: the engine's queue would drop most of it anyway.
+      framesFed = std::max(framesFed, due - 5);
+      for (; framesFed < due; ++framesFed) {
+        ada.feed();
+        bruno.feed();
+      }
     });
+    clock.start();
     feeder.start();
     for (auto [listener, talker, account] :
          {std::tuple{&ada, &bruno, &m_bruno}, std::tuple{&bruno, &ada, &m_ada}}) {
@@ -127,8 +139,10 @@ private slots:
                               .arg(power(block, listener->frequency))));
     }
 
-    // The gateway names the talkers from Janus's audio levels.
-    QTRY_VERIFY_WITH_TIMEOUT(bruno.room.activeSpeakers().contains(m_ada.userId), 30000);
+    // The gateway names the talkers from Janus's audio levels; one starting keeps the other listed.
+    QTRY_VERIFY_WITH_TIMEOUT(bruno.room.activeSpeakers().contains(m_ada.userId) &&
+                                 bruno.room.activeSpeakers().contains(m_bruno.userId),
+                             30000);
 
     // Mute: the others see it, and the tone stops reaching them.
     QSignalSpy muted(&bruno.room, &MediaRoom::trackMuted);
