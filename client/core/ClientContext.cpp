@@ -23,12 +23,16 @@
 #include "core/session/PresenceService.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsStore.h"
+#include "core/state/ConversationStore.h"
+#include "core/state/FriendsStore.h"
 #include "core/state/HubStatusStore.h"
 #include "core/state/MessagePageLoader.h"
 #include "core/state/MessageStore.h"
 #include "core/state/ReadStateStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ServerStructureLoader.h"
+#include "core/state/NotificationStore.h"
+#include "core/state/QuietReloaders.h"
 #include "core/state/ToastStore.h"
 #include "core/storage/LocalStorage.h"
 #include "desktop/AttachmentSaver.h"
@@ -118,6 +122,14 @@ void ClientContext::buildSession(const Options& options) {
   m_messagePages = new MessagePageLoader(m_messageApi, m_messages, this);
   addSignOutReset(m_messagePages, [loader = m_messagePages] { loader->reset(); });
   addSignOutReset(m_messages, [store = m_messages] { store->reset(); });
+  m_conversations = new ConversationStore(this);
+  addSignOutReset(m_conversations, [store = m_conversations] { store->reset(); });
+  m_friends = new FriendsStore(this);
+  addSignOutReset(m_friends, [store = m_friends] { store->reset(); });
+  m_notifications = new NotificationStore(this);
+  addSignOutReset(m_notifications, [store = m_notifications] { store->reset(); });
+  m_quietReloaders = new QuietReloaders({m_session, m_friends, m_conversations}, this);
+  addSignOutReset(m_quietReloaders, [reloaders = m_quietReloaders] { reloaders->dropPending(); });
 
   QUrl hubUrl = m_serviceBaseUrl;
   QString hubPath = hubUrl.path();

@@ -19,10 +19,12 @@ class AttachmentSaver;
 class AuthApi;
 class AuthStore;
 class ConversationApi;
+class ConversationStore;
 class CredentialStore;
 class ExternalLinkGuard;
 class ExternalLinkStore;
 class FriendsApi;
+class FriendsStore;
 class HostBridge;
 class HubEvents;
 class HubStatusStore;
@@ -36,8 +38,10 @@ class MessageApi;
 class MessagePageLoader;
 class MessageStore;
 class NotificationApi;
+class NotificationStore;
 class PresencePreferenceStore;
 class PresenceService;
+class QuietReloaders;
 class ReadStateStore;
 class RealtimeHub;
 class RestClient;
@@ -94,6 +98,12 @@ public:
   MessagePageLoader* messagePages() const { return m_messagePages; }
   // Fills ServerStore and ReadStateStore with a server's structure.
   ServerStructureLoader* serverStructure() const { return m_serverStructure; }
+  ConversationStore* conversations() const { return m_conversations; }
+  FriendsStore* friends() const { return m_friends; }
+  // Reset on sign-out, and by the workspace page when it closes.
+  NotificationStore* notifications() const { return m_notifications; }
+  // The quiet reloads the hub events start.
+  QuietReloaders* quietReloaders() const { return m_quietReloaders; }
   LocalStorage* localStorage() const { return m_localStorage; }
   SettingsStore* settings() const { return m_settings; }
   Localization* localization() const { return m_localization; }
@@ -154,6 +164,10 @@ private:
   ServerStructureLoader* m_serverStructure = nullptr;
   MessageStore* m_messages = nullptr;
   MessagePageLoader* m_messagePages = nullptr;
+  ConversationStore* m_conversations = nullptr;
+  FriendsStore* m_friends = nullptr;
+  NotificationStore* m_notifications = nullptr;
+  QuietReloaders* m_quietReloaders = nullptr;
   LocalStorage* m_localStorage = nullptr;
   SettingsStore* m_settings = nullptr;
   Localization* m_localization = nullptr;
