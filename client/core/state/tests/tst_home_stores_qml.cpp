@@ -39,6 +39,9 @@ private Q_SLOTS:
         property string query: FriendsStore.searchQuery
         property int conversationRows: ConversationStore.summaries.count
         property string active: ConversationStore.activeConversationId
+        property var page: ConversationStore.messagesFor("v1")
+        property int pageRows: page.messages.count
+        property bool pageHasMore: page.hasMore
       })",
                       QUrl("qrc:/HomeStoresProbe.qml"));
     std::unique_ptr<QObject> probe(component.create());
@@ -55,6 +58,10 @@ private Q_SLOTS:
     summary.id = QStringLiteral("v1");
     context.conversations()->upsertConversationSummary(summary);
     context.conversations()->setActiveConversation(QStringLiteral("v1"));
+    Message message;
+    message.id = QStringLiteral("m1");
+    message.conversationId = QStringLiteral("v1");
+    context.conversations()->setMessages("v1", {message}, true, QStringLiteral("m1"));
 
     QCOMPARE(probe->property("unread").toInt(), 1);
     QCOMPARE(probe->property("notificationRows").toInt(), 1);
@@ -62,6 +69,8 @@ private Q_SLOTS:
     QCOMPARE(probe->property("firstFriend").toString(), QStringLiteral("Ada"));
     QCOMPARE(probe->property("conversationRows").toInt(), 1);
     QCOMPARE(probe->property("active").toString(), QStringLiteral("v1"));
+    QCOMPARE(probe->property("pageRows").toInt(), 1);
+    QVERIFY(probe->property("pageHasMore").toBool());
 
     // QML writes the search query back into the store, where it outlives the screen.
     QQmlComponent writer(&engine);
