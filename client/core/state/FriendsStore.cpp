@@ -29,7 +29,7 @@ KeyedListModel<FriendRequest>* requestModel(QObject* parent) {
   return model;
 }
 
-void applyPatch(UserSummary& user, const ProfilePatch& patch) {
+void applyPatch(UserSummary& user, const MemberProfilePatch& patch) {
   user.displayName = patch.displayName;
   user.avatarUrl = patch.avatarUrl;
   if (patch.username)
@@ -38,7 +38,7 @@ void applyPatch(UserSummary& user, const ProfilePatch& patch) {
 
 template <typename T>
 void patchUser(KeyedListModel<T>* model, UserSummary T::*user, const QString& userId,
-               const ProfilePatch& patch) {
+               const MemberProfilePatch& patch) {
   model->updateIf([&](const T& row) { return (row.*user).userId == userId; },
                   [&](T& row) { applyPatch(row.*user, patch); });
 }
@@ -85,7 +85,7 @@ void FriendsStore::updateFriendStatus(const QString& userId, const QString& stat
   m_friends->update(userId, [&](Friend& f) { f.user.status = status; });
 }
 
-void FriendsStore::updateUserProfile(const QString& userId, const ProfilePatch& patch) {
+void FriendsStore::updateUserProfile(const QString& userId, const MemberProfilePatch& patch) {
   patchUser(m_friends, &Friend::user, userId, patch);
   patchUser(m_incoming, &FriendRequest::user, userId, patch);
   patchUser(m_outgoing, &FriendRequest::user, userId, patch);

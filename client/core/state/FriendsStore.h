@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KeyedListModel.h"
-#include "ProfilePatch.h"
+#include "ServerStore.h"
 #include "core/api/SocialRecords.h"
 
 #include <QObject>
@@ -52,7 +52,8 @@ public:
   void applyOverview(const FriendsOverview& overview);
   void setOverviewLoading(bool loading);
   void updateFriendStatus(const QString& userId, const QString& status);
-  void updateUserProfile(const QString& userId, const ProfilePatch& patch);
+  // The same profile patch as the server member lists take.
+  void updateUserProfile(const QString& userId, const MemberProfilePatch& patch);
   void removeFriend(const QString& userId);
   void setSearchQuery(const QString& query);
   void setSearchResults(const QList<UserSearchResult>& results);

@@ -105,7 +105,7 @@ private Q_SLOTS:
     FriendsStore store(nullptr);
     store.applyOverview(overview());
     store.setSearchResults({{user("zoe"), "none", std::nullopt}, {user("bruno"), "friends", std::nullopt}});
-    const ProfilePatch patch{"New Name", std::nullopt,
+    const MemberProfilePatch patch{"New Name", std::nullopt,
                              withUsername ? std::optional<QString>("renamed") : std::nullopt};
     store.updateUserProfile(userId, patch);
 

@@ -12,7 +12,7 @@ using namespace murmela::testing;
 
 namespace {
 
-// Sends GET "/api/servers" to a closed port, every other request to the service: the server list is
+// Sends "/api/servers" to a closed port, every other request to the service: the server list is
 // unreadable while the rest of the workspace start works.
 class ServerListDown : public QNetworkAccessManager {
 public:
@@ -20,7 +20,7 @@ public:
 
 protected:
   QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
-    if (op == GetOperation && request.url().path() == QLatin1String("/api/servers")) {
+    if (request.url().path() == QLatin1String("/api/servers")) {
       QNetworkRequest closed = request;
       QUrl url = request.url();
       url.setPort(9);
