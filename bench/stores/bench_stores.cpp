@@ -1,10 +1,13 @@
-// Store updates as a live screen sees them: messages appended one by one to a message list that a
-// ListView shows (offscreen), and presence changes applied to the friends list that a ListView shows
-// and to the server member lists. Prints time per operation and resident size; asserts nothing.
+// Store updates as a live screen sees them: messages appended one by one to a channel's and to a
+// conversation's message list that a ListView shows (offscreen), and presence changes applied to the
+// friends list that a ListView shows and to the server member lists. Prints time per operation and
+// resident size; asserts nothing.
 // Usage: bench_stores [messages] [presence updates]
 #include "core/ClientContext.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/FriendsStore.h"
+#include "core/state/MessageStore.h"
+#include "core/state/ServerStore.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -118,9 +121,11 @@ void print(const char* title, int n, const Figures& f) {
               f.rssBeforeKiB, f.rssAfterKiB, f.rssAfterKiB - f.rssBeforeKiB, f.rssAfterGcKiB);
 }
 
-Message benchMessage(int i, const QString& conversationId) {
+// A message of a channel, or of a conversation when `conversationId` is set.
+Message benchMessage(int i, const QString& channelId, const QString& conversationId = {}) {
   Message m;
   m.id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+  m.channelId = channelId;
   m.conversationId = conversationId;
   m.authorId = QStringLiteral("author-%1").arg(i % 7);
   m.authorDisplayName = QStringLiteral("Author %1").arg(i % 7);
@@ -172,20 +177,32 @@ int main(int argc, char** argv) {
               qgetenv("QT_QUICK_BACKEND").constData());
 
   {
+    MessageStore* store = context.messages();
+    const QString channelId = QStringLiteral("bench-channel");
+    store->setMessages(channelId, {}, false, std::nullopt);
+    auto shown =
+        showList(engine, store->channel(channelId)->messagesModel(), "authorDisplayName", "content", true);
+    const Figures f = measure(engine, shown->window, messages,
+                              [&](int i) { store->appendMessage(benchMessage(i, channelId)); });
+    print("Channel messages appended one by one (MessageStore, ListView following the end)", messages, f);
+  }
+
+  {
     ConversationStore* store = context.conversations();
     const QString conversationId = QStringLiteral("bench-conversation");
     store->setMessages(conversationId, {}, false, std::nullopt);
     auto shown =
         showList(engine, store->messagesFor(conversationId)->model(), "authorDisplayName", "content", true);
     const Figures f = measure(engine, shown->window, messages,
-                              [&](int i) { store->appendMessage(benchMessage(i, conversationId)); });
+                              [&](int i) { store->appendMessage(benchMessage(i, {}, conversationId)); });
     print("Conversation messages appended one by one (ConversationStore, ListView following the end)",
           messages, f);
   }
 
   {
     FriendsStore* store = context.friends();
-    const int friendCount = 500;
+    ServerStore* servers = context.servers();
+    const int friendCount = 500, serverCount = 5, membersPerServer = 1000;
     FriendsOverview overview;
     for (int i = 0; i < friendCount; ++i)
       overview.friends.append({{QStringLiteral("user-%1").arg(i), QStringLiteral("user%1").arg(i),
@@ -193,6 +210,20 @@ int main(int argc, char** argv) {
                                std::nullopt,
                                {}});
     store->applyOverview(overview);
+    // Every friend is also a member of each server, among strangers, as in large communities.
+    for (int s = 0; s < serverCount; ++s) {
+      const QString serverId = QStringLiteral("server-%1").arg(s);
+      QList<Member> members;
+      for (int i = 0; i < membersPerServer; ++i) {
+        Member m;
+        m.userId = QStringLiteral("user-%1").arg((i + s * 97) % membersPerServer);
+        m.username = m.userId;
+        m.displayName = m.userId;
+        m.status = QStringLiteral("offline");
+        members.append(m);
+      }
+      servers->setMembers(serverId, members);
+    }
     auto shown = showList(engine, store->friendsModel(), "displayName", "status", false);
     static const char* const statuses[] = {"online", "idle", "dnd", "offline"};
     QHash<int, int> visits;
@@ -200,11 +231,18 @@ int main(int argc, char** argv) {
       // Spread over the list, a third of them on rows in view; each one a real change of that row.
       const int row = (i % 3 == 0) ? i % 12 : (i * 37) % friendCount;
       const int visit = visits[row]++;
-      store->updateFriendStatus(QStringLiteral("user-%1").arg(row), QString::fromLatin1(statuses[visit % 4]));
+      // What one presence event does: the friend's row, then the user's entry in every server.
+      const QString userId = QStringLiteral("user-%1").arg(row);
+      const QString status = QString::fromLatin1(statuses[visit % 4]);
+      store->updateFriendStatus(userId, status);
+      servers->updateMemberStatus(userId, status);
     });
     char title[160];
-    std::snprintf(title, sizeof title, "Friend presence updates (FriendsStore, %d friends, ListView)",
-                  friendCount);
+    std::snprintf(
+        title, sizeof title,
+        "Friend presence updates (FriendsStore with %d friends under a ListView, then ServerStore with "
+        "%d servers of %d members)",
+        friendCount, serverCount, membersPerServer);
     print(title, presenceUpdates, f);
   }
   return 0;

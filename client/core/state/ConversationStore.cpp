@@ -48,11 +48,13 @@ qint64 activityOf(const ConversationSummary& c) {
   return instantOf(c.lastMessageAt.value_or(c.updatedAt));
 }
 
-void applyAuthorPatch(Message& m, const ProfilePatch& patch) {
-  m.authorDisplayName = patch.displayName;
-  m.authorAvatarUrl = patch.avatarUrl;
-  if (patch.username)
-    m.authorUsername = *patch.username;
+void applyAuthorPatch(Message& m, const AuthorProfilePatch& patch) {
+  if (patch.authorDisplayName)
+    m.authorDisplayName = *patch.authorDisplayName;
+  if (patch.authorAvatarUrl)
+    m.authorAvatarUrl = *patch.authorAvatarUrl;
+  if (patch.authorUsername)
+    m.authorUsername = *patch.authorUsername;
 }
 
 } // namespace
@@ -190,7 +192,7 @@ void ConversationStore::deleteMessage(const QString& conversationId, const QStri
     page->list()->remove(messageId);
 }
 
-void ConversationStore::updateUserProfile(const QString& userId, const ProfilePatch& patch) {
+void ConversationStore::updateUserProfile(const QString& userId, const AuthorProfilePatch& patch) {
   m_summaries->updateIf(
       [&](const ConversationSummary& c) {
         return (c.lastMessage && c.lastMessage->authorId == userId) ||
@@ -201,13 +203,15 @@ void ConversationStore::updateUserProfile(const QString& userId, const ProfilePa
         for (ConversationMember& m : c.members) {
           if (m.userId != userId)
             continue;
-          m.displayName = patch.displayName;
-          m.avatarUrl = patch.avatarUrl;
-          if (patch.username)
-            m.username = *patch.username;
+          if (patch.authorDisplayName)
+            m.displayName = *patch.authorDisplayName;
+          if (patch.authorAvatarUrl)
+            m.avatarUrl = *patch.authorAvatarUrl;
+          if (patch.authorUsername)
+            m.username = *patch.authorUsername;
         }
-        if (c.lastMessage && c.lastMessage->authorId == userId)
-          c.lastMessage->authorDisplayName = patch.displayName;
+        if (c.lastMessage && c.lastMessage->authorId == userId && patch.authorDisplayName)
+          c.lastMessage->authorDisplayName = *patch.authorDisplayName;
       });
   for (ConversationMessages* page : std::as_const(m_pages)) {
     page->list()->updateIf(
@@ -218,8 +222,10 @@ void ConversationStore::updateUserProfile(const QString& userId, const ProfilePa
           if (m.authorId == userId)
             applyAuthorPatch(m, patch);
           if (m.replyTo && m.replyTo->authorId == userId) {
-            m.replyTo->authorDisplayName = patch.displayName;
-            m.replyTo->authorAvatarUrl = patch.avatarUrl;
+            if (patch.authorDisplayName)
+              m.replyTo->authorDisplayName = *patch.authorDisplayName;
+            if (patch.authorAvatarUrl)
+              m.replyTo->authorAvatarUrl = *patch.authorAvatarUrl;
           }
         });
   }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KeyedListModel.h"
-#include "ProfilePatch.h"
+#include "MessageStore.h"
 #include "core/api/MessageRecords.h"
 #include "core/api/SocialRecords.h"
 
@@ -90,8 +90,8 @@ public:
   void setConversationMessageReactions(const QString& conversationId, const QString& messageId,
                                        const QList<Reaction>& reactions);
   void deleteMessage(const QString& conversationId, const QString& messageId);
-  // The patch in its author form: displayName, avatarUrl and username stand for the author's fields.
-  void updateUserProfile(const QString& userId, const ProfilePatch& patch);
+  // The same author patch as the channel messages take; summary members take its parts as their own.
+  void updateUserProfile(const QString& userId, const AuthorProfilePatch& patch);
   void setLoading(const QString& conversationId, bool loading);
   void reset();
 

@@ -188,8 +188,9 @@ private Q_SLOTS:
     reply.replyTo = ReplyReference{"bruno", "Bruno", QStringLiteral("https://cdn.test/b.png"), "hi", false};
     store.setMessages("v1", {message("m1", "v1", "bruno"), reply}, false, QStringLiteral("m1"));
 
-    const ProfilePatch patch{"Bruno B.", std::nullopt,
-                             withUsername ? std::optional<QString>("bruno_b") : std::nullopt};
+    // The avatar was removed: present, and null.
+    const AuthorProfilePatch patch{QStringLiteral("Bruno B."), std::optional<QString>(),
+                                   withUsername ? std::optional<QString>("bruno_b") : std::nullopt};
     store.updateUserProfile("bruno", patch);
 
     const ConversationSummary* c = store.summary("v1");
