@@ -34,6 +34,7 @@
 #include "core/state/NotificationStore.h"
 #include "core/state/QuietReloaders.h"
 #include "core/state/ToastStore.h"
+#include "core/state/VoiceRosterStore.h"
 #include "core/storage/LocalStorage.h"
 #include "desktop/AttachmentSaver.h"
 #include "desktop/ExternalLinkGuard.h"
@@ -130,6 +131,9 @@ void ClientContext::buildSession(const Options& options) {
   addSignOutReset(m_notifications, [store = m_notifications] { store->reset(); });
   m_quietReloaders = new QuietReloaders({m_session, m_friends, m_conversations}, this);
   addSignOutReset(m_quietReloaders, [reloaders = m_quietReloaders] { reloaders->dropPending(); });
+  m_hooks.updateMemberStatus = [store = m_servers](const QString& userId, const QString& status) {
+    store->updateMemberStatus(userId, status);
+  };
 
   QUrl hubUrl = m_serviceBaseUrl;
   QString hubPath = hubUrl.path();
@@ -138,7 +142,19 @@ void ClientContext::buildSession(const Options& options) {
   hubUrl.setPath(hubPath + QStringLiteral("/hubs/chat"));
   m_realtime = new RealtimeHub(
       {m_session, m_credentials, m_hubStatus, m_presence, m_presencePreference, m_network, hubUrl}, this);
-  m_hubEvents = new HubEvents({m_realtime, m_authStore, m_hubStatus}, this);
+  m_voiceRosters = new VoiceRosterStore(this);
+  addSignOutReset(m_voiceRosters, [store = m_voiceRosters] { store->reset(); });
+  connect(m_serverStructure, &ServerStructureLoader::voiceChannelsLoaded, m_voiceRosters,
+          [store = m_voiceRosters](const VoiceChannelsSnapshot& snapshot) {
+            QHash<QString, QList<VoiceParticipant>> rosters;
+            for (auto it = snapshot.participants.cbegin(); it != snapshot.participants.cend(); ++it)
+              for (const VoiceParticipantSummary& p : it.value())
+                rosters[it.key()].append(VoiceParticipant::reported(p.userId, p.displayName, p.avatarUrl));
+            store->setChannelParticipantsSnapshot(snapshot.voiceChannelIds, rosters);
+          });
+  m_hubEvents = new HubEvents({m_realtime, m_authStore, m_hubStatus, m_servers, m_readStates,
+                               m_serverStructure, m_voiceRosters, &m_hubEventHooks, m_toasts, m_localization},
+                              this);
   m_realtime->addEventHandlers(
       [events = m_hubEvents](hub::HubConnection* connection) { events->registerOn(connection); });
   m_hooks.stopRealtime = [hub = m_realtime](SessionHooks::Done done) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hub/HubEventHooks.h"
 #include "core/session/SessionHooks.h"
 
 #include <QObject>
@@ -53,6 +54,7 @@ class SettingsStore;
 class StorageUploader;
 class ToastStore;
 class UserApi;
+class VoiceRosterStore;
 
 // Owns everything of one client-layer lifetime. A reload of the client layer destroys it and builds a
 // new one, so nothing of the client outlives it in a global.
@@ -124,6 +126,9 @@ public:
   Session* session() const { return m_session; }
   RealtimeHub* realtime() const { return m_realtime; }
   HubEvents* hubEvents() const { return m_hubEvents; }
+  // What the hub's events need of the voice session and the desktop notifications, filled in by them.
+  HubEventHooks& hubEventHooks() { return m_hubEventHooks; }
+  VoiceRosterStore* voiceRosters() const { return m_voiceRosters; }
   // The parts built later (hub, voice, server store) fill these in.
   SessionHooks& sessionHooks() { return m_hooks; }
   HttpTransport* httpTransport() const { return m_transport; }
@@ -185,6 +190,8 @@ private:
   Session* m_session = nullptr;
   RealtimeHub* m_realtime = nullptr;
   HubEvents* m_hubEvents = nullptr;
+  HubEventHooks m_hubEventHooks;
+  VoiceRosterStore* m_voiceRosters = nullptr;
   SessionHooks m_hooks;
   HttpTransport* m_transport = nullptr;
   RestClient* m_rest = nullptr;

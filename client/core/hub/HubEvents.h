@@ -10,14 +10,22 @@ namespace murmela {
 
 class AuthStore;
 class HubStatusStore;
+class Localization;
+class ReadStateStore;
 class RealtimeHub;
+class ServerStore;
+class ServerStructureLoader;
+class ToastStore;
+class VoiceRosterStore;
+struct HubEventHooks;
 
 namespace hub {
 class HubConnection;
 }
 
 // What the client does with each event the service pushes over the hub: the state containers it
-// changes and the reloads it starts. Registered on every new connection before it starts.
+// changes and the reloads it starts. Registered on every new connection before it starts. Handlers show
+// nothing when something fails, except a failed forced voice move; reloads that fail leave the state.
 class HubEvents : public QObject {
   Q_OBJECT
 public:
@@ -25,6 +33,13 @@ public:
     RealtimeHub* hub = nullptr;
     AuthStore* auth = nullptr;
     HubStatusStore* status = nullptr;
+    ServerStore* servers = nullptr;
+    ReadStateStore* readStates = nullptr;
+    ServerStructureLoader* structure = nullptr;
+    VoiceRosterStore* voiceRosters = nullptr;
+    const HubEventHooks* hooks = nullptr;
+    ToastStore* toasts = nullptr;
+    const Localization* localization = nullptr;
   };
 
   HubEvents(Parts parts, QObject* parent);
@@ -37,9 +52,13 @@ public:
 private:
   using Handler = std::function<void(const QJsonObject& payload)>;
   void add(const QString& event, Handler handler);
+  QString me() const;
 
-  void typingStarted(const QJsonObject& payload);
-  void conversationTypingStarted(const QJsonObject& payload);
+  void serverDeparture(const QString& serverId);
+  void voiceStateChanged(const QJsonObject& p);
+  void conversationVoiceStateChanged(const QJsonObject& p);
+  void voiceChannelMoveRequested(const QJsonObject& p);
+  void conversationVoicePingReceived(const QJsonObject& p);
 
   Parts m_parts;
   QHash<QString, Handler> m_handlers;
