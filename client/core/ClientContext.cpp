@@ -28,11 +28,11 @@
 #include "core/state/HubStatusStore.h"
 #include "core/state/MessagePageLoader.h"
 #include "core/state/MessageStore.h"
+#include "core/state/NotificationStore.h"
+#include "core/state/QuietReloaders.h"
 #include "core/state/ReadStateStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ServerStructureLoader.h"
-#include "core/state/NotificationStore.h"
-#include "core/state/QuietReloaders.h"
 #include "core/state/ToastStore.h"
 #include "core/state/VoiceRosterStore.h"
 #include "core/storage/LocalStorage.h"
@@ -153,7 +153,8 @@ void ClientContext::buildSession(const Options& options) {
             store->setChannelParticipantsSnapshot(snapshot.voiceChannelIds, rosters);
           });
   m_hubEvents = new HubEvents({m_realtime, m_authStore, m_hubStatus, m_servers, m_readStates,
-                               m_serverStructure, m_voiceRosters, &m_hubEventHooks, m_toasts, m_localization},
+                               m_serverStructure, m_messages, m_conversations, m_friends, m_notifications,
+                               m_quietReloaders, m_voiceRosters, &m_hubEventHooks, m_toasts, m_localization},
                               this);
   m_realtime->addEventHandlers(
       [events = m_hubEvents](hub::HubConnection* connection) { events->registerOn(connection); });

@@ -9,8 +9,13 @@
 namespace murmela {
 
 class AuthStore;
+class ConversationStore;
+class FriendsStore;
 class HubStatusStore;
 class Localization;
+class MessageStore;
+class NotificationStore;
+class QuietReloaders;
 class ReadStateStore;
 class RealtimeHub;
 class ServerStore;
@@ -36,6 +41,11 @@ public:
     ServerStore* servers = nullptr;
     ReadStateStore* readStates = nullptr;
     ServerStructureLoader* structure = nullptr;
+    MessageStore* messages = nullptr;
+    ConversationStore* conversations = nullptr;
+    FriendsStore* friends = nullptr;
+    NotificationStore* notifications = nullptr;
+    QuietReloaders* reloaders = nullptr;
     VoiceRosterStore* voiceRosters = nullptr;
     const HubEventHooks* hooks = nullptr;
     ToastStore* toasts = nullptr;
@@ -54,7 +64,10 @@ private:
   void add(const QString& event, Handler handler);
   QString me() const;
 
+  void newMessage(const QJsonObject& p);
+  void userProfileUpdated(const QJsonObject& p);
   void serverDeparture(const QString& serverId);
+  void notificationCreated(const QJsonObject& p);
   void voiceStateChanged(const QJsonObject& p);
   void conversationVoiceStateChanged(const QJsonObject& p);
   void voiceChannelMoveRequested(const QJsonObject& p);
