@@ -10,6 +10,7 @@
 #include "core/state/FriendsStore.h"
 #include "core/state/MessageStore.h"
 #include "core/state/NotificationStore.h"
+#include "core/state/QuietReloaders.h"
 #include "core/state/ReadStateStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ServerStructureLoader.h"
