@@ -1,7 +1,10 @@
 // Starting, restarting and stopping the client's hub connection, its groups, latency and typing, against
 // the local service with the demo seed.
 #include "ServiceProcess.h"
+#include "core/api/MessageApi.h"
 #include "core/session/PresencePreferenceStore.h"
+#include "core/state/MessageStore.h"
+#include "core/state/ReadStateStore.h"
 #include "support/RealtimeClient.h"
 
 #include <QSignalSpy>
@@ -106,6 +109,27 @@ private Q_SLOTS:
     QCOMPARE(entry.userId, bruno->userId());
     QCOMPARE(entry.username, QStringLiteral("bruno"));
     QCOMPARE(entry.channelId, m_ids.general);
+  }
+
+  // The road of one message: sent by one client, it reaches the other's store through the hub and
+  // counts as unread there, never for its author.
+  void aMessageSentByOneClientReachesTheOthersStore() {
+    auto ada = client("ada");
+    auto bruno = client("bruno");
+    for (RealtimeClient* c : {ada.get(), bruno.get()}) {
+      c->hub()->joinServer(m_ids.lounge);
+      QVERIFY(awaitHub(c->hub()->joinChannel(m_ids.general)).ok);
+    }
+    const int unreadBefore = ada->context->readStates()->unreadCount(m_ids.general);
+    auto sent = bruno->context->messageApi()->send(m_ids.general, {QStringLiteral("through the hub")});
+    QVERIFY(await(sent) && sent.value());
+    const QString id = sent.value()->id;
+    QTRY_VERIFY(ada->context->messages()->message(m_ids.general, id));
+    QCOMPARE(ada->context->messages()->message(m_ids.general, id)->content,
+             QStringLiteral("through the hub"));
+    QCOMPARE(ada->context->readStates()->unreadCount(m_ids.general), unreadBefore + 1);
+    QTRY_VERIFY(bruno->context->messages()->message(m_ids.general, id));
+    QCOMPARE(bruno->context->readStates()->unreadCount(m_ids.general), 0);
   }
 
   void typingShowsAndExpires() {
