@@ -121,7 +121,9 @@ private Q_SLOTS:
       QVERIFY(awaitHub(c->hub()->joinChannel(m_ids.general)).ok);
     }
     const int unreadBefore = ada->context->readStates()->unreadCount(m_ids.general);
-    auto sent = bruno->context->messageApi()->send(m_ids.general, {QStringLiteral("through the hub")});
+    OutgoingMessage message;
+    message.content = QStringLiteral("through the hub");
+    auto sent = bruno->context->messageApi()->send(m_ids.general, message);
     QVERIFY(await(sent) && sent.value());
     const QString id = sent.value()->id;
     QTRY_VERIFY(ada->context->messages()->message(m_ids.general, id));
