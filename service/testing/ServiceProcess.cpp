@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QUuid>
 
+#include <sys/resource.h>
+
 namespace murmela::testing {
 
 ServiceProcess::ServiceProcess(QStringList extraArguments) : m_extra(std::move(extraArguments)) {}
@@ -143,6 +145,12 @@ bool ServiceProcess::startJanus(int timeoutMs) {
   const QString program = qEnvironmentVariableIsSet("MURMELA_JANUS_BIN")
                               ? qEnvironmentVariable("MURMELA_JANUS_BIN")
                               : QStringLiteral("janus");
+  // Janus 1.1.2 can crash in its own exit path while tearing down data-channel associations; that
+  // is after its last answer, so only the core file would remain, in the test's folder.
+  m_janus->setChildProcessModifier([] {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+  });
   m_janus->start(program, {"-C", dir + "/janus.jcfg", "-F", dir, "-o"});
   if (!m_janus->waitForStarted(timeoutMs)) {
     qWarning().noquote() << "[test] Janus did not start:" << m_janus->errorString();
