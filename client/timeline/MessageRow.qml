@@ -1,0 +1,261 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Murmela
+
+// One message: divider, author line, pins/reply/forward lines, content with pills and links, the link
+// preview, attachments and the hover actions.
+Item {
+    id: row
+    objectName: "messageRow:" + model.id
+
+    required property var timeline
+    required property var stream
+
+    readonly property string messageId: model.id
+    readonly property var marks: (timeline.marksRevision, timeline.rowMarks(index))
+    readonly property bool header: marks.header === true
+    readonly property bool unreadRecent: marks.unreadRecent === true
+    readonly property bool divider: marks.divider === true
+    readonly property bool own: marks.own === true
+    readonly property bool highlighted: MessageStore.highlightedMessageId === model.id
+    readonly property bool deleted: model.isDeleted
+    readonly property string trimmedContent: (model.content || "").trim()
+    readonly property bool hovered: hover.hovered
+    readonly property var attachments: model.attachments || []
+    readonly property var message: ({ id: model.id, channelId: model.channelId, authorId: model.authorId,
+                                       authorDisplayName: model.authorDisplayName, content: model.content,
+                                       pinnedAt: model.pinnedAt, isDeleted: model.isDeleted })
+
+    implicitHeight: body.implicitHeight + (divider ? dividerLine.height : 0) + (header ? 10 : 2)
+    height: implicitHeight
+
+    HoverHandler { id: hover }
+
+    Item {
+        id: dividerLine
+        objectName: "unreadDivider"
+        visible: row.divider
+        width: parent.width
+        height: visible ? 24 : 0
+        Rectangle { anchors { left: parent.left; right: label.left; verticalCenter: parent.verticalCenter; leftMargin: 16; rightMargin: 8 } height: 1; color: Theme.danger }
+        Text {
+            id: label
+            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            text: I18n.t("chat.unreadDivider")
+            color: Theme.danger
+            font.pixelSize: Theme.fontSizeSmall
+            font.bold: true
+        }
+    }
+
+    Rectangle {
+        anchors { fill: parent; topMargin: dividerLine.height }
+        color: row.highlighted ? "#335b8def" : (row.hovered ? Theme.hover : "transparent")
+        Rectangle {
+            visible: row.unreadRecent
+            width: 3
+            height: parent.height
+            color: Theme.accent
+        }
+    }
+
+    Item {
+        id: avatarColumn
+        x: 16
+        y: dividerLine.height + (row.header ? 8 : 2)
+        width: 40
+        height: 40
+        Loader {
+            active: row.header
+            sourceComponent: Rectangle {
+                width: 40
+                height: 40
+                radius: 20
+                color: Theme.surfaceRaised
+                Image {
+                    id: avatarImage
+                    anchors.fill: parent
+                    visible: status === Image.Ready
+                    source: model.authorAvatarUrl || ""
+                    asynchronous: true
+                    sourceSize: Qt.size(80, 80)
+                    fillMode: Image.PreserveAspectCrop
+                }
+                Text {
+                    anchors.centerIn: parent
+                    visible: !avatarImage.visible
+                    text: (model.authorDisplayName || "?").charAt(0).toUpperCase()
+                    color: Theme.text
+                    font.pixelSize: 16
+                    font.bold: true
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: mouse => row.authorClicked(parent, mouse)
+                }
+            }
+        }
+        Text {
+            visible: !row.header && row.hovered
+            anchors { right: parent.right; top: parent.top; topMargin: 2 }
+            text: I18n.formatTime(model.createdAt)
+            color: Theme.textMuted
+            font.pixelSize: 10
+        }
+    }
+
+    function authorClicked(anchor, mouse) {
+        if (mouse.button === Qt.RightButton)
+            stream.memberMenuRequested(model.authorId, anchor.mapToItem(null, mouse.x, mouse.y))
+        else if (timeline.serverId !== "")
+            stream.memberPopoutRequested(model.authorId, anchor, "message-author")
+    }
+
+    Column {
+        id: body
+        x: 68
+        y: dividerLine.height + (row.header ? 8 : 2)
+        width: row.width - x - 16
+        spacing: 4
+
+        Row {
+            visible: row.header
+            spacing: 8
+            Text {
+                objectName: "authorName"
+                text: model.authorDisplayName
+                color: Theme.text
+                font.bold: true
+                font.pixelSize: Theme.fontSize
+                MouseArea {
+                    anchors.fill: parent
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: mouse => row.authorClicked(parent, mouse)
+                }
+            }
+            Text {
+                anchors.baseline: parent.children[0].baseline
+                text: I18n.formatTime(model.createdAt)
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontSizeSmall
+            }
+        }
+
+        Label {
+            visible: !!model.pinnedAt
+            text: "📌 " + I18n.t("chat.pinnedBadge")
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSizeSmall
+        }
+
+        Text {
+            objectName: "replyLine"
+            visible: !!model.replyTo
+            width: parent.width
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSizeSmall
+            text: model.replyTo ? "↱ " + model.replyTo.authorDisplayName + "  "
+                                  + (timeline.contentRevision, timeline.replyPreview(model.replyTo)) : ""
+        }
+
+        Text {
+            visible: !!model.forwardedFrom
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSizeSmall
+            text: model.forwardedFrom ? I18n.t("chat.forward.banner", { channel: model.forwardedFrom.channelName,
+                                                                        author: model.forwardedFrom.authorDisplayName }) : ""
+        }
+
+        TextEdit {
+            id: contentText
+            objectName: "messageContent"
+            visible: row.trimmedContent !== ""
+            width: parent.width
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            textFormat: TextEdit.RichText
+            color: Theme.text
+            selectionColor: Theme.accent
+            font.pixelSize: Theme.fontSize
+            font.family: Theme.fontFamily
+            text: visible ? (timeline.contentRevision, timeline.contentHtml(model.content))
+                            + (model.editedAt ? " <a href=\"history:\" style=\"color:#a3a6b1; text-decoration:none; font-size:11px\">("
+                                                + I18n.t("chat.edited") + ")</a>" : "") : ""
+            onLinkActivated: link => {
+                if (link === "history:")
+                    stream.historyRequested(row.message)
+                else if (link.startsWith("mention:"))
+                    stream.memberPopoutRequested(link.substring(8), contentText, "message-mention")
+                else
+                    timeline.openLink(link)
+            }
+            HoverHandler {
+                cursorShape: contentText.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+            }
+        }
+
+        Loader {
+            active: !!model.linkPreview
+            width: Math.min(parent.width, 420)
+            sourceComponent: LinkPreviewCard {
+                timeline: row.timeline
+                preview: model.linkPreview
+            }
+        }
+
+        Column {
+            visible: row.attachments.length > 0
+            width: parent.width
+            spacing: 6
+            Accessible.name: I18n.t("chat.attachmentsAria")
+            Repeater {
+                model: row.deleted ? [] : row.attachments
+                delegate: AttachmentView {
+                    required property var modelData
+                    attachment: modelData
+                    messageId: row.messageId
+                    timeline: row.timeline
+                    onPreviewRequested: row.stream.imagePreviewRequested(row.message, modelData)
+                }
+            }
+        }
+    }
+
+    Row {
+        id: actions
+        objectName: "hoverActions"
+        visible: row.hovered
+        anchors { right: parent.right; rightMargin: 16; top: parent.top; topMargin: dividerLine.height - 12 }
+        spacing: 2
+        z: 2
+        ActionButton { objectName: "action.reply"; text: I18n.t("chat.action.reply"); onClicked: timeline.replyTo(row.messageId) }
+        ActionButton {
+            objectName: "action.pin"
+            visible: timeline.canManageMessages
+            enabled: timeline.pinBusyIds.indexOf(row.messageId) < 0
+            text: model.pinnedAt ? I18n.t("chat.action.unpin") : I18n.t("chat.action.pin")
+            onClicked: timeline.togglePin(row.messageId)
+        }
+        ActionButton { objectName: "action.react"; visible: timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: stream.reactRequested(row.message) }
+        ActionButton { objectName: "action.forward"; visible: !row.deleted; text: I18n.t("chat.action.forward"); onClicked: stream.forwardRequested(row.message) }
+        ActionButton { objectName: "action.report"; visible: !row.own && !row.deleted; text: I18n.t("chat.action.report"); onClicked: stream.reportRequested(row.message) }
+        ActionButton { objectName: "action.edit"; visible: row.own; text: I18n.t("chat.action.edit"); onClicked: stream.editRequested(row.message) }
+        ActionButton { objectName: "action.delete"; visible: row.own; text: I18n.t("chat.action.delete"); onClicked: stream.confirmDelete(row.messageId) }
+    }
+
+    component ActionButton: Button {
+        padding: 4
+        font.pixelSize: 11
+        background: Rectangle { color: parent.hovered ? Theme.surfaceRaised : Theme.surface; border.color: Theme.border; radius: 4 }
+        contentItem: Text { text: parent.text; color: Theme.text; font: parent.font }
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Murmela
+
+// Saves one attachment; busy while that attachment is being saved.
+Button {
+    id: button
+    objectName: "saveAttachment"
+    required property var timeline
+    required property string messageId
+    required property var attachment
+    readonly property bool saving: timeline.savingAttachmentIds.indexOf(attachment.id) >= 0
+    enabled: !saving
+    text: saving ? I18n.t("chat.savingFile") : (timeline.desktopHost ? I18n.t("common.save") : I18n.t("common.download"))
+    onClicked: timeline.saveAttachment(messageId, attachment.id, attachment.fileName)
+}
