@@ -49,6 +49,7 @@ Item {
     function requestOlder() {
         if (loading || !channel || !channel.hasMore)
             return
+        list.forceLayout()
         const top = list.indexAt(0, list.contentY + 1)
         if (top >= 0) {
             const item = list.itemAtIndex(top)

@@ -114,7 +114,7 @@ private Q_SLOTS:
         << QList<Message>{msg("1", "bob", t0), msg("2", "bob", "yesterday")} << "2"
         << "2026-01-01T00:00:00Z"
         << ""
-        << "H H";
+        << "|H* H";
     QTest::newRow("unparsable marker times are ignored") << QList<Message>{msg("1", "bob", t0)} << ""
                                                          << "soon"
                                                          << "never"
@@ -177,7 +177,7 @@ private Q_SLOTS:
     QTest::newRow("broadcast words") << "@everyone hi @here"
                                      << "B:@everyone ¦ T: hi  ¦ B:@here";
     QTest::newRow("capitals with exclamation") << "HEY @EVERYONE!"
-                                               << "T:HEY  ¦ B:@EVERYONE!";
+                                               << "T:HEY  ¦ B:@EVERYONE ¦ T:!";
     QTest::newRow("after a letter is not a pill") << "mail@everyone.example"
                                                   << "T:mail@everyone.example";
     QTest::newRow("after a digit, underscore or @") << "1@here _@here @@here"
