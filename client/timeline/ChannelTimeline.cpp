@@ -91,6 +91,12 @@ void ChannelTimeline::componentComplete() {
     if (target && target->channelId == m_openChannelId && !m_openChannelId.isEmpty())
       load();
   });
+  // Bindings read before the context was known see it now.
+  Q_EMIT channelChanged();
+  Q_EMIT marksChanged();
+  Q_EMIT contentChanged();
+  Q_EMIT permissionsChanged();
+  Q_EMIT typingChanged();
   open();
 }
 

@@ -8,6 +8,8 @@ Item {
     id: row
     objectName: "messageRow:" + model.id
 
+    required property var model
+    required property int index
     required property var timeline
     required property var stream
 

@@ -5,14 +5,14 @@ import Murmela
 
 // The channel history: one delegate per visible row, older pages at the top, the newest at the bottom.
 Item {
-    id: stream
+    id: streamRoot
     objectName: "messageStream"
 
-    property alias channelId: timeline.channelId
-    property alias serverId: timeline.serverId
-    readonly property alias timeline: timeline
+    property alias channelId: channelTimeline.channelId
+    property alias serverId: channelTimeline.serverId
+    readonly property alias timeline: channelTimeline
     readonly property alias list: list
-    readonly property var channel: timeline.channel
+    readonly property var channel: channelTimeline.channel
     readonly property bool loading: channel ? channel.loading : false
     readonly property string highlightedId: MessageStore.highlightedMessageId
 
@@ -40,23 +40,30 @@ Item {
         if (!channel)
             return
         const empty = list.count === 0 && channel.loaded && !loading
-        timeline.reportViewport(empty || distanceToBottom() < 120)
+        channelTimeline.reportViewport(empty || distanceToBottom() < 120)
     }
     function scrollToEnd() {
         list.positionViewAtEnd()
         checkBottom()
     }
+    // The first message row on screen (below the load-more control), or -1.
+    function topVisibleRow() {
+        list.forceLayout()
+        const header = list.headerItem
+        const y = Math.max(list.contentY, header && header.visible ? header.y + header.height : list.contentY)
+        return list.indexAt(0, y + 1)
+    }
     function requestOlder() {
         if (loading || !channel || !channel.hasMore)
             return
-        list.forceLayout()
-        const top = list.indexAt(0, list.contentY + 1)
+        followAnimation.stop()
+        const top = topVisibleRow()
         if (top >= 0) {
             const item = list.itemAtIndex(top)
             anchorId = channel.messages.get(top).id
             anchorOffset = item ? item.y - list.contentY : 0
         }
-        if (!timeline.loadOlder())
+        if (!channelTimeline.loadOlder())
             anchorId = ""
     }
     function restoreAnchor() {
@@ -66,8 +73,15 @@ Item {
         anchorId = ""
         if (row < 0)
             return
-        list.positionViewAtIndex(row, ListView.Beginning)
-        list.contentY = list.contentY - anchorOffset
+        list.forceLayout()
+        let item = list.itemAtIndex(row)
+        if (!item) {
+            list.positionViewAtIndex(row, ListView.Beginning)
+            list.forceLayout()
+            item = list.itemAtIndex(row)
+        }
+        if (item)
+            list.contentY = item.y - anchorOffset
     }
     function centreHighlight() {
         if (!channel || highlightedId === "")
@@ -82,27 +96,27 @@ Item {
     }
 
     ChannelTimeline {
-        id: timeline
+        id: channelTimeline
         onLoadFinished: jump => {
             if (jump) {
-                if (!stream.centreHighlight() && MessageStore.jumpLoading)
+                if (!streamRoot.centreHighlight() && MessageStore.jumpLoading)
                     MessageStore.setJumpLoading(false)
-                stream.ready = true
+                streamRoot.ready = true
             } else {
-                Qt.callLater(() => { stream.scrollToEnd(); stream.ready = true })
+                Qt.callLater(() => { streamRoot.scrollToEnd(); streamRoot.ready = true })
             }
         }
-        onOlderPageFinished: Qt.callLater(stream.restoreAnchor)
+        onOlderPageFinished: Qt.callLater(streamRoot.restoreAnchor)
     }
 
     Timer {
         id: highlightTimer
         interval: 2600
-        onTriggered: timeline.clearHighlight()
+        onTriggered: channelTimeline.clearHighlight()
     }
 
     onHighlightedIdChanged: {
-        if (!centreHighlight() && highlightedId === "" && MessageStore.jumpLoading && !timeline.jumpMode)
+        if (!centreHighlight() && highlightedId === "" && MessageStore.jumpLoading && !channelTimeline.jumpMode)
             MessageStore.setJumpLoading(false)
         Qt.callLater(checkBottom)
     }
@@ -112,33 +126,40 @@ Item {
         objectName: "messageList"
         anchors.fill: parent
         clip: true
-        model: stream.channel ? stream.channel.messages : null
+        model: streamRoot.channel ? streamRoot.channel.messages : null
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: false
         cacheBuffer: 400
         ScrollBar.vertical: ScrollBar {}
 
         property int lastCount: 0
+        property string lastId: ""
         onCountChanged: {
-            const grew = count !== lastCount
-            lastCount = count
-            if (!grew)
+            if (count === lastCount)
                 return
+            lastCount = count
+            const newest = count > 0 ? streamRoot.channel.messages.get(count - 1).id : ""
+            // Only messages arriving at the end are followed; an older page in front is not.
+            const grewAtEnd = newest !== lastId
+            lastId = newest
             Qt.callLater(() => {
-                if (stream.anchorId === "" && stream.highlightedId === "" && stream.distanceToBottom() < 120
-                        && !timeline.jumpMode)
+                list.forceLayout()
+                if (grewAtEnd && streamRoot.anchorId === "" && streamRoot.highlightedId === ""
+                        && streamRoot.ready && !channelTimeline.jumpMode && streamRoot.distanceToBottom() < 120)
                     followAnimation.start()
-                stream.checkBottom()
+                streamRoot.checkBottom()
             })
         }
         onContentYChanged: {
-            if (!stream.ready)
+            if (!streamRoot.ready)
                 return
             if (contentY - originY < 100)
-                stream.requestOlder()
-            stream.checkBottom()
+                streamRoot.requestOlder()
+            streamRoot.checkBottom()
         }
-        onMovementEnded: stream.checkBottom()
+        onMovementEnded: streamRoot.checkBottom()
+        // The reader takes over from a follow still under way.
+        onMovementStarted: followAnimation.stop()
 
         NumberAnimation {
             id: followAnimation
@@ -147,23 +168,23 @@ Item {
             to: Math.max(list.originY, list.originY + list.contentHeight - list.height)
             duration: 160
             easing.type: Easing.OutCubic
-            onFinished: stream.scrollToEnd()
+            onFinished: streamRoot.scrollToEnd()
         }
 
         header: Item {
             width: list.width
-            height: stream.channel && stream.channel.hasMore ? 44 : 0
+            height: streamRoot.channel && streamRoot.channel.hasMore ? 44 : 0
             visible: height > 0
             Button {
                 objectName: "loadMoreButton"
                 anchors.centerIn: parent
-                visible: !stream.loading
+                visible: !streamRoot.loading
                 text: I18n.t("common.loadMore")
-                onClicked: stream.requestOlder()
+                onClicked: streamRoot.requestOlder()
             }
             Label {
                 anchors.centerIn: parent
-                visible: stream.loading
+                visible: streamRoot.loading
                 text: I18n.t("common.loading")
                 color: Theme.textMuted
                 padding: 6
@@ -173,21 +194,21 @@ Item {
 
         delegate: MessageRow {
             width: ListView.view.width
-            timeline: timeline
-            stream: stream
+            timeline: channelTimeline
+            stream: streamRoot
         }
     }
 
     Rectangle {
         objectName: "emptyChannelCard"
         anchors.centerIn: parent
-        visible: stream.channel !== null && stream.channel.loaded && list.count === 0 && !stream.loading
+        visible: streamRoot.channel !== null && streamRoot.channel.loaded && list.count === 0 && !streamRoot.loading
         width: Math.min(parent.width - 48, 420)
         height: emptyColumn.implicitHeight + 40
         radius: Theme.radius * 2
         color: Theme.surface
         border.color: Theme.border
-        onVisibleChanged: if (visible) stream.checkBottom()
+        onVisibleChanged: if (visible) streamRoot.checkBottom()
         Column {
             id: emptyColumn
             anchors.centerIn: parent
@@ -204,7 +225,7 @@ Item {
         id: deleteDialog
         text: I18n.t("chat.deleteConfirm")
         buttons: MessageDialog.Ok | MessageDialog.Cancel
-        onAccepted: timeline.deleteMessage(stream.pendingDeleteId)
+        onAccepted: channelTimeline.deleteMessage(streamRoot.pendingDeleteId)
     }
     function confirmDelete(messageId) {
         pendingDeleteId = messageId

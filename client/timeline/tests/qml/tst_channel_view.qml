@@ -48,9 +48,8 @@ Item {
 
         function test_2_olderPageKeepsTheVisibleMessageInPlace() {
             list.contentY = list.originY
-            list.forceLayout()
             // The row at the top when the page was asked for.
-            const topRow = list.indexAt(0, list.contentY + 1)
+            const topRow = stream.topVisibleRow()
             verify(topRow >= 0)
             const topId = stream.channel.messages.get(topRow).id
             const before = screenY(rowFor(topId))
