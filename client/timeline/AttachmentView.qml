@@ -15,8 +15,8 @@ Item {
 
     readonly property bool audio: (attachment.contentType || "").startsWith("audio/")
     readonly property bool image: !audio && attachment.isImage === true
-    readonly property bool saving: timeline.savingAttachmentIds.indexOf(attachment.id) >= 0
-    readonly property string sizeText: timeline.formatSize(attachment.sizeBytes)
+    readonly property bool saving: timeline !== null && timeline.savingAttachmentIds.indexOf(attachment.id) >= 0
+    readonly property string sizeText: timeline ? timeline.formatSize(attachment.sizeBytes) : ""
     // The stored address first; a fresh access address replaces it once it arrives.
     property string imageUrl: attachment.url || ""
 
@@ -33,41 +33,43 @@ Item {
         }
     }
 
-    Rectangle {
+    // Only audio attachments get a player; it loads nothing until asked to play.
+    Loader {
         id: audioBox
-        objectName: "audioAttachment"
-        visible: view.audio
+        active: view.audio
         width: Math.min(view.width, 360)
-        height: visible ? 48 : 0
-        radius: Theme.radius
-        color: Theme.surface
-        border.color: Theme.border
-        MediaPlayer {
-            id: player
-            // Only the metadata loads up front: the source is set when asked to play.
-            audioOutput: AudioOutput {}
-        }
-        Row {
-            anchors { fill: parent; margins: 8 }
-            spacing: 8
-            Button {
-                objectName: "audioPlay"
-                text: player.playbackState === MediaPlayer.PlayingState ? "❚❚" : "▶"
-                onClicked: {
-                    if (player.source.toString() === "")
-                        player.source = view.attachment.url
-                    if (player.playbackState === MediaPlayer.PlayingState)
-                        player.pause()
-                    else
-                        player.play()
-                }
+        height: active ? 48 : 0
+        sourceComponent: Rectangle {
+            objectName: "audioAttachment"
+            radius: Theme.radius
+            color: Theme.surface
+            border.color: Theme.border
+            MediaPlayer {
+                id: player
+                audioOutput: AudioOutput {}
             }
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: parent.width - 120
-                elide: Text.ElideMiddle
-                text: view.attachment.fileName + "  " + view.sizeText
-                color: Theme.text
+            Row {
+                anchors { fill: parent; margins: 8 }
+                spacing: 8
+                Button {
+                    objectName: "audioPlay"
+                    text: player.playbackState === MediaPlayer.PlayingState ? "❚❚" : "▶"
+                    onClicked: {
+                        if (player.source.toString() === "")
+                            player.source = view.attachment.url
+                        if (player.playbackState === MediaPlayer.PlayingState)
+                            player.pause()
+                        else
+                            player.play()
+                    }
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 120
+                    elide: Text.ElideMiddle
+                    text: view.attachment.fileName + "  " + view.sizeText
+                    color: Theme.text
+                }
             }
         }
     }

@@ -174,6 +174,11 @@ void ChannelTimeline::load() {
         if (!self || dropped || generation != m_openGeneration)
           return;
         Q_EMIT loadFinished(jump);
+        // The view has placed the list; live messages are followed again.
+        if (m_jumpMode) {
+          m_jumpMode = false;
+          Q_EMIT jumpModeChanged();
+        }
       });
 }
 

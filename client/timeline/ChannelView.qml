@@ -83,7 +83,7 @@ Item {
             }
             Button {
                 objectName: "pinsToggle"
-                text: "📌"
+                text: I18n.t("chat.pins.title")
                 checkable: true
                 checked: view.pinsOpen
                 onToggled: view.pinsOpen = checked

@@ -14,7 +14,7 @@ Item {
     required property var stream
 
     readonly property string messageId: model.id
-    readonly property var marks: (timeline.marksRevision, timeline.rowMarks(index))
+    readonly property var marks: timeline ? (timeline.marksRevision, timeline.rowMarks(index)) : ({})
     readonly property bool header: marks.header === true
     readonly property bool unreadRecent: marks.unreadRecent === true
     readonly property bool divider: marks.divider === true
@@ -161,7 +161,7 @@ Item {
             textFormat: Text.PlainText
             color: Theme.textMuted
             font.pixelSize: Theme.fontSizeSmall
-            text: model.replyTo ? "↱ " + model.replyTo.authorDisplayName + "  "
+            text: model.replyTo && timeline ? "↱ " + model.replyTo.authorDisplayName + "  "
                                   + (timeline.contentRevision, timeline.replyPreview(model.replyTo)) : ""
         }
 
@@ -189,7 +189,7 @@ Item {
             selectionColor: Theme.accent
             font.pixelSize: Theme.fontSize
             font.family: Theme.fontFamily
-            text: visible ? (timeline.contentRevision, timeline.contentHtml(model.content))
+            text: visible && timeline ? (timeline.contentRevision, timeline.contentHtml(model.content))
                             + (model.editedAt ? " <a href=\"history:\" style=\"color:#a3a6b1; text-decoration:none; font-size:11px\">("
                                                 + I18n.t("chat.edited") + ")</a>" : "") : ""
             onLinkActivated: link => {
@@ -242,12 +242,12 @@ Item {
         ActionButton { objectName: "action.reply"; text: I18n.t("chat.action.reply"); onClicked: timeline.replyTo(row.messageId) }
         ActionButton {
             objectName: "action.pin"
-            visible: timeline.canManageMessages
-            enabled: timeline.pinBusyIds.indexOf(row.messageId) < 0
+            visible: timeline !== null && timeline.canManageMessages
+            enabled: timeline !== null && timeline.pinBusyIds.indexOf(row.messageId) < 0
             text: model.pinnedAt ? I18n.t("chat.action.unpin") : I18n.t("chat.action.pin")
             onClicked: timeline.togglePin(row.messageId)
         }
-        ActionButton { objectName: "action.react"; visible: timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: stream.reactRequested(row.message) }
+        ActionButton { objectName: "action.react"; visible: timeline !== null && timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: stream.reactRequested(row.message) }
         ActionButton { objectName: "action.forward"; visible: !row.deleted; text: I18n.t("chat.action.forward"); onClicked: stream.forwardRequested(row.message) }
         ActionButton { objectName: "action.report"; visible: !row.own && !row.deleted; text: I18n.t("chat.action.report"); onClicked: stream.reportRequested(row.message) }
         ActionButton { objectName: "action.edit"; visible: row.own; text: I18n.t("chat.action.edit"); onClicked: stream.editRequested(row.message) }

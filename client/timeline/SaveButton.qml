@@ -9,8 +9,8 @@ Button {
     required property var timeline
     required property string messageId
     required property var attachment
-    readonly property bool saving: timeline.savingAttachmentIds.indexOf(attachment.id) >= 0
+    readonly property bool saving: timeline !== null && timeline.savingAttachmentIds.indexOf(attachment.id) >= 0
     enabled: !saving
-    text: saving ? I18n.t("chat.savingFile") : (timeline.desktopHost ? I18n.t("common.save") : I18n.t("common.download"))
+    text: saving ? I18n.t("chat.savingFile") : (timeline && timeline.desktopHost ? I18n.t("common.save") : I18n.t("common.download"))
     onClicked: timeline.saveAttachment(messageId, attachment.id, attachment.fileName)
 }

@@ -1,10 +1,19 @@
 #include "HostDiagnostics.h"
 
 #include "core/ClientContext.h"
+#include "core/api/AuthApi.h"
+#include "core/api/ServerApi.h"
+#include "core/session/Session.h"
+#include "core/state/MessageStore.h"
+#include "core/state/ServerStore.h"
+#include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -37,6 +46,78 @@ QObject* signInViewModel(QQuickWindow& window) {
   return nullptr;
 }
 
+// The channel view of a demo channel, opened on a message the way a notification opens it. The account,
+// server, channel and message come from MURMELA_SCREENSHOT_USER, _PASSWORD, _SERVER, _CHANNEL and _JUMP
+// (scripts/screenshot fills them in against a demo service).
+std::function<bool()> prepareChannel(QQuickWindow& window, ClientContext* context) {
+  const QString serverId = qEnvironmentVariable("MURMELA_SCREENSHOT_SERVER");
+  const QString channelId = qEnvironmentVariable("MURMELA_SCREENSHOT_CHANNEL");
+  const QString jumpId = qEnvironmentVariable("MURMELA_SCREENSHOT_JUMP");
+  auto view = std::make_shared<QPointer<QQuickItem>>();
+  static const auto failed = [](const ApiError& error) {
+    std::fprintf(stderr, "[app] channel state: %s (%d)\n", qPrintable(error.message), error.status);
+    QCoreApplication::exit(1);
+  };
+  auto shownFor = std::make_shared<QElapsedTimer>();
+  const auto show = [&window, context, serverId, channelId, jumpId, view] {
+    context->servers()->setActiveServer(serverId);
+    if (!jumpId.isEmpty())
+      context->messages()->queueJumpTarget({serverId, channelId, jumpId, QStringLiteral("notification")});
+    QQuickItem* content = nullptr;
+    for (QQuickItem* item : window.contentItem()->childItems()) {
+      content = item->objectName() == QLatin1String("clientContent")
+                    ? item
+                    : item->findChild<QQuickItem*>(QStringLiteral("clientContent"));
+      if (content)
+        break;
+    }
+    if (!content) {
+      std::fprintf(stderr, "[app] no client content to show the channel in\n");
+      QCoreApplication::exit(1);
+      return;
+    }
+    auto* component = new QQmlComponent(qmlEngine(content), content);
+    component->setData("import QtQuick\nimport Murmela\nChannelView { anchors.fill: parent; z: 10 }",
+                       QUrl(QStringLiteral("qrc:/ScreenshotChannel.qml")));
+    auto* item = qobject_cast<QQuickItem*>(
+        component->createWithInitialProperties({{"serverId", serverId}, {"channelId", channelId}}));
+    if (!item) {
+      std::fprintf(stderr, "[app] %s\n", qPrintable(component->errorString()));
+      QCoreApplication::exit(1);
+      return;
+    }
+    item->setParent(content);
+    item->setParentItem(content);
+    *view = item;
+  };
+  context->authApi()
+      ->login(qEnvironmentVariable("MURMELA_SCREENSHOT_USER"),
+              qEnvironmentVariable("MURMELA_SCREENSHOT_PASSWORD"))
+      .then(
+          context,
+          [context, serverId, show](const SignInResult& result) {
+            context->session()->persistSession(result);
+            context->serverApi()->getAll().then(
+                context,
+                [context, serverId, show](const QList<Server>& servers) {
+                  context->servers()->setServers(servers);
+                  context->serverStructure()->refreshServerStructure(serverId).then(
+                      context, [show](const NoContent&) { show(); }, failed);
+                },
+                failed);
+          },
+          failed);
+  // Ready once the jump has landed and images had a moment to arrive.
+  return [view, shownFor, context, jumpId] {
+    if (!*view || context->messages()->jumpLoading() ||
+        (!jumpId.isEmpty() && context->messages()->highlightedMessageId() != jumpId))
+      return false;
+    if (!shownFor->isValid())
+      shownFor->start();
+    return shownFor->elapsed() > 1200;
+  };
+}
+
 // Prepares a named state; the returned check tells when the state is ready to be captured.
 std::optional<std::function<bool()>> prepareState(const QString& state, QQuickWindow& window,
                                                   ClientContext* context) {
@@ -49,6 +130,8 @@ std::optional<std::function<bool()>> prepareState(const QString& state, QQuickWi
     context->toasts()->info(QStringLiteral("Bağlantı yeniden kuruldu"));
     return always;
   }
+  if (state == QLatin1String("channel") && context)
+    return prepareChannel(window, context);
   if (state == QLatin1String("login"))
     return [&window] { return signInViewModel(window) != nullptr; };
   if (state == QLatin1String("register")) {

@@ -70,13 +70,20 @@ Item {
             compare(list.contentY, y, "a reader of older messages is not pulled down")
             const newest = stream.channel.messages.get(100)
             compare(newest.content, "are you still there?")
+            const marks = stream.timeline.rowMarks(100)
+            verify(marks.unreadRecent)
+            verify(marks.divider)
+            // Only the new message is new: the one before it carries no divider.
+            verify(!stream.timeline.rowMarks(99).divider)
+            verify(!stream.timeline.rowMarks(99).unreadRecent)
+
+            // Back at the bottom the row shows its divider until the service confirms it read.
             list.positionViewAtEnd()
             const row = rowFor(newest.id)
-            verify(row !== null)
-            verify(row.unreadRecent)
-            verify(row.divider)
-            // Only the new message is new: the one before it carries no divider.
-            verify(!rowFor(fixture.seededId(200)).divider)
+            verify(row !== null && row.divider)
+            tryCompare(stream.timeline, "lastAcknowledgedId", newest.id, 10000)
+            tryVerify(() => fixture.unreadCount() === 0)
+            tryVerify(() => !rowFor(newest.id).divider && !rowFor(newest.id).unreadRecent)
         }
 
         function test_4_jumpToAnOldMessageHighlightsIt() {
