@@ -112,13 +112,16 @@ int main(int argc, char** argv) {
   // Up: the view's own paging fills in older pages as the top comes near.
   phase.start();
   int idle = 0;
-  while (idle < 200 && phase.elapsed() < 600000) {
+  while (idle < 400 && phase.elapsed() < 600000) {
     const bool loading = stream->property("loading").toBool();
     const bool atTop = contentY() - originY() < 1;
     if (atTop && !loading && rows() >= count)
       break;
     if (atTop) {
-      ++idle; // waiting for a page
+      // At the very top no scroll event comes; the load-more control asks instead.
+      if (!loading)
+        QMetaObject::invokeMethod(stream, "requestOlder");
+      idle = loading ? 0 : idle + 1; // waiting for a page
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       continue;
     }
