@@ -43,9 +43,16 @@ double percentileMs(QList<qint64> samples, double p) {
   return samples[at] / 1e6;
 }
 
+// One turn of the event loop as the program's own loop runs it: posted events, then the delegates that
+// left the view are deleted (processEvents() alone never runs deferred deletes outside a running loop).
+void turn() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void settle(QQuickWindow& window, int frames = 3) {
   for (int i = 0; i < frames; ++i) {
-    QCoreApplication::processEvents();
+    turn();
     window.grabWindow();
   }
 }
@@ -123,12 +130,13 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(stream, "requestOlder");
       idle = loading ? 0 : idle + 1; // waiting for a page
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       continue;
     }
     idle = 0;
     timer.start();
     list->setProperty("contentY", std::max(originY(), contentY() - step));
-    QCoreApplication::processEvents();
+    turn();
     window.grabWindow();
     upFrames.append(timer.nsecsElapsed());
   }
@@ -141,7 +149,7 @@ int main(int argc, char** argv) {
   while (bottomY() - contentY() > 1 && phase.elapsed() < 600000) {
     timer.start();
     list->setProperty("contentY", std::min(bottomY(), contentY() + step));
-    QCoreApplication::processEvents();
+    turn();
     window.grabWindow();
     downFrames.append(timer.nsecsElapsed());
   }
