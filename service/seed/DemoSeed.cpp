@@ -75,9 +75,14 @@ QString say(ServiceContext& ctx, const QString& channelId, const QString& author
   return postMessage(ctx, requireChannel(ctx, channelId, authorId), authorId, m);
 }
 
-// A 2x2 PNG, so the demo history shows an image attachment.
-const char* kImage = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasK"
-                     "b6QAAAABJRU5ErkJggg==";
+// A small picture of an office (96x64 PNG), so the demo history shows an image attachment.
+const char* kImage =
+    "iVBORw0KGgoAAAANSUhEUgAAAGAAAABACAIAAABqVuVZAAABbUlEQVR42u3YN04DARSEYR+Mk9BQ+0JI5FyQc0H0rr0rHIXj"
+    "FeYclNOZYpAlRiP99RRf915jfaOZltQIQYD+CGirBSXXHQJtF1By3SHQTgEl1x0C7ZZQct0h0F4JJdcdAu23oeS6Q6CDNpRc"
+    "dwh02IGS6w6BjjpQct0h0HEFJdcdAp1UUHLdIdBpDSXXHQKd1VBy3ck1n3dHgFYEdP4FJdcdAl10oeS6Q6DLLpRcdwh01YOS"
+    "6w6BrntQct0h0E0fSq47BLrtQ8l1h0B3Ayi57hDofgAl1x0CPQyh5LpDoMchlFx3CPQ0gpLrDoGeR1By3ck1n3dHgFYE9PIN"
+    "JdcdAr2OoeS6Q6C3MZRcdwj0PoGS6w6BPiZQct0h0OcUSq47BGpNoeS6Q6BiBiXXHQKVMyi57hCoPYeS6w6BOnMoue4QqFpA"
+    "yXWHQPUCSq47ueZ/u+Y3m2tpSQEKUIACFKAABShAAUoBClCAAhSg/9YPaNiatsvZuA8AAAAASUVORK5CYII=";
 
 QString userNamed(ServiceContext& ctx, const QString& username) {
   return ctx.db.scalar("SELECT id FROM users WHERE username = ?", {username}).toString();
