@@ -35,6 +35,7 @@
 #include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
 #include "core/state/VoiceRosterStore.h"
+#include "core/state/WorkspaceStore.h"
 #include "core/storage/LocalStorage.h"
 #include "desktop/AttachmentSaver.h"
 #include "desktop/ExternalLinkGuard.h"
@@ -170,6 +171,8 @@ void ClientContext::buildSession(const Options& options) {
   m_externalLinkGuard = new ExternalLinkGuard({m_bridge, m_externalLinks, m_toasts, m_localization}, this);
   addSignOutReset(m_externalLinks, [store = m_externalLinks] { store->clearPendingLink(); });
   m_attachments = new AttachmentSaver(m_bridge, m_messageApi, this);
+  m_workspace = new WorkspaceStore(this);
+  addSignOutReset(m_workspace, [store = m_workspace] { store->reset(); });
 
   // The stored sign-in is restored once the credential store has been read.
   if (m_credentials->isLoaded())

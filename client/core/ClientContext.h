@@ -55,6 +55,7 @@ class StorageUploader;
 class ToastStore;
 class UserApi;
 class VoiceRosterStore;
+class WorkspaceStore;
 
 // Owns everything of one client-layer lifetime. A reload of the client layer destroys it and builds a
 // new one, so nothing of the client outlives it in a global.
@@ -106,6 +107,7 @@ public:
   NotificationStore* notifications() const { return m_notifications; }
   // The quiet reloads the hub events start.
   QuietReloaders* quietReloaders() const { return m_quietReloaders; }
+  WorkspaceStore* workspace() const { return m_workspace; }
   LocalStorage* localStorage() const { return m_localStorage; }
   SettingsStore* settings() const { return m_settings; }
   Localization* localization() const { return m_localization; }
@@ -173,6 +175,7 @@ private:
   FriendsStore* m_friends = nullptr;
   NotificationStore* m_notifications = nullptr;
   QuietReloaders* m_quietReloaders = nullptr;
+  WorkspaceStore* m_workspace = nullptr;
   LocalStorage* m_localStorage = nullptr;
   SettingsStore* m_settings = nullptr;
   Localization* m_localization = nullptr;

@@ -1,5 +1,6 @@
 #include "ClientLayer.h"
 
+#include "Shell.h"
 #include "core/ClientContext.h"
 
 #include <QDebug>
@@ -17,6 +18,8 @@ ClientLayer::ClientLayer(QQuickWindow* window, HostBridge* bridge, const EngineS
   // The module is linked statically and its resources live under qrc:/Murmela.
   m_engine->addImportPath(QStringLiteral("qrc:/"));
   m_context->attachTo(m_engine.get());
+  // The shell starts with the layer, before any screen: it reads the start links and syncs the tray.
+  Shell::of(m_context.get());
   if (setup)
     setup(*m_engine);
 

@@ -1,11 +1,20 @@
 import QtQuick
 import Murmela
 
-// Root of the client layer inside the main window.
+// Root of the client layer inside the main window: the title bar, the stage (sign-in screen or
+// workspace), and the window-wide pieces above it.
 Rectangle {
     id: root
     anchors.fill: parent
-    color: Theme.background
+    color: Theme.surface
+
+    InputGuards {
+        objectName: "inputGuards"
+        window: root.Window.window
+        quickSwitcher: Shell.quickSwitcher
+        quickSwitcherEnabled: AuthStore.isAuthenticated
+        onEditMenuRequested: (target, x, y) => editMenu.openFor(target, x, y)
+    }
 
     TitleBar {
         id: titleBar
@@ -17,21 +26,28 @@ Rectangle {
         objectName: "clientContent"
         anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
 
-        // Signed out: the sign-in screen; nothing until the stored sign-in has been read.
+        // Nothing until the stored sign-in has been read.
         Loader {
             anchors.fill: parent
-            active: AuthStore.ready && !AuthStore.isAuthenticated
+            active: Shell.stage === "signIn"
             sourceComponent: SignInScreen {}
         }
-
-        Text {
-            visible: AuthStore.isAuthenticated
-            anchors.centerIn: parent
-            text: "Murmela"
-            color: Theme.textMuted
-            font.pixelSize: 28
-            font.family: Theme.fontFamily
+        Loader {
+            objectName: "workspaceLoader"
+            anchors.fill: parent
+            active: Shell.stage === "workspace"
+            sourceComponent: WorkspacePage {}
         }
+
+        ConnectionBanner {
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
+            z: 2
+        }
+    }
+
+    QuickSwitcher {
+        anchors { left: parent.left; right: parent.right; top: titleBar.bottom; bottom: parent.bottom }
+        z: 10
     }
 
     // Below the title bar, so the window can still be moved and closed while it asks.
@@ -41,5 +57,10 @@ Rectangle {
 
     ToastStack {
         anchors { right: parent.right; bottom: parent.bottom; margins: 16 }
+        z: 20
+    }
+
+    TextEditMenu {
+        id: editMenu
     }
 }

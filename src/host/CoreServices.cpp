@@ -1,6 +1,7 @@
 #include "CoreServices.h"
 
 #include "AppIdentity.h"
+#include "LinkForwarding.h"
 #include "MainWindow.h"
 
 #include <QGuiApplication>
@@ -115,6 +116,8 @@ DeepLinkService::DeepLinkService(QStringList schemes, const QStringList& argumen
 }
 
 bool DeepLinkService::isDeepLink(const QString& text) const {
+  if (!isWellFormedLink(text))
+    return false;
   for (const QString& scheme : m_schemes) {
     if (text.startsWith(scheme + QLatin1Char(':'), Qt::CaseInsensitive))
       return true;

@@ -8,6 +8,7 @@
 #include "EngineUrlPolicy.h"
 #include "HostConfig.h"
 #include "HostDiagnostics.h"
+#include "LinkForwarding.h"
 #include "MainWindow.h"
 #include "NativeCommands.h"
 #include "Tray.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QJsonArray>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 
@@ -64,7 +66,22 @@ int run(int argc, char** argv) {
 
   // Platform services, in their fixed order.
   PlatformServices services;
-  services.add(std::make_unique<DeepLinkService>(QStringList{kDeepLinkScheme}, arguments));
+  auto deepLinks = std::make_unique<DeepLinkService>(QStringList{kDeepLinkScheme}, arguments);
+  // Opening a link while Murmela runs starts a second process: it hands the link over and ends.
+  const QString linkSocket = defaultLinkSocketName();
+  if (!deepLinks->startLinks().isEmpty()) {
+    switch (forwardLinks(linkSocket, deepLinks->startLinks())) {
+    case ForwardOutcome::Delivered:
+      qInfo().noquote() << "[app] link handed to the running Murmela";
+      return 0;
+    case ForwardOutcome::Refused:
+      qWarning().noquote() << "[app] the running Murmela refused the link";
+      return 1;
+    case ForwardOutcome::NoInstance:
+      break;
+    }
+  }
+  services.add(std::move(deepLinks));
   services.add(std::make_unique<PendingService>(QStringLiteral("notification")));
   services.add(std::make_unique<PendingService>(QStringLiteral("global-shortcut")));
   services.add(std::make_unique<AutostartService>(kBundleIdentifier, QCoreApplication::applicationFilePath(),
@@ -108,6 +125,14 @@ int run(int argc, char** argv) {
     failStart(QStringLiteral("the client layer did not load: %1").arg(client.current()->errorString()));
   if (!installDiagnostics(window, client.current()->context()))
     failStart(QStringLiteral("unknown screenshot state"));
+
+  // Links opened while this process runs arrive from later processes over the local socket.
+  LinkReceiver linkReceiver(linkSocket);
+  QObject::connect(&linkReceiver, &LinkReceiver::linksReceived, &bridge, [&bridge](const QStringList& links) {
+    showMainWindow();
+    bridge.emitEvent(QStringLiteral("deep-link://new-url"), QJsonArray::fromStringList(links));
+  });
+  linkReceiver.listen();
 
   // Setup step: the tray, then the "--hidden" rule.
   QString trayError;

@@ -50,6 +50,7 @@ struct HostedClient {
   std::unique_ptr<ClientLayer> layer;
 
   HostedClient() {
+    services.add(std::make_unique<DeepLinkService>(QStringList{"murmela"}, QStringList{}));
     services.add(std::make_unique<WindowService>("main"));
     QObject::connect(&window, &MainWindow::resized, &bridge,
                      [this] { bridge.emitEvent("window://resized", {}); });
@@ -153,7 +154,11 @@ private Q_SLOTS:
     QVERIFY(holder.current()->isLoaded());
     QCOMPARE(holder.current()->rootItem()->parentItem(), window.contentItem());
     QCOMPARE(holder.current()->context()->toasts()->rowCount(), 0);
-    QCOMPARE(window.contentItem()->childItems().size(), 1);
+    // One root; the window's popup overlay, shared by every lifetime, is not a client item.
+    const QList<QQuickItem*> items = window.contentItem()->childItems();
+    QCOMPARE(std::count_if(items.begin(), items.end(),
+                           [](const QQuickItem* item) { return !item->inherits("QQuickOverlay"); }),
+             1);
   }
 
   void toastStackShowsAndDismisses() {

@@ -42,7 +42,7 @@ class DictionaryTest : public QObject {
 private Q_SLOTS:
   void turkishHoldsExactlyTheKeySetAndEnglishLacksOnlySlowMode() {
     const QSet<QString> expected = expectedKeys();
-    QCOMPARE(expected.size(), 1446);
+    QCOMPARE(expected.size(), 1450);
     const Dictionary& dictionary = Dictionary::builtIn();
     const QStringList trKeys = dictionary.keys(Language::Tr);
     const QSet<QString> tr(trKeys.begin(), trKeys.end());
@@ -58,7 +58,7 @@ private Q_SLOTS:
   void namespaceCounts_data() {
     QTest::addColumn<QString>("ns");
     QTest::addColumn<int>("count");
-    const std::pair<const char*, int> counts[] = {{"common", 19},
+    const std::pair<const char*, int> counts[] = {{"common", 23},
                                                   {"app", 43},
                                                   {"login", 43},
                                                   {"settings", 128},

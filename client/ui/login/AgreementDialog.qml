@@ -7,7 +7,7 @@ Rectangle {
     id: overlay
     property var document: null
     signal closeRequested()
-    color: "#b3000000"
+    color: Theme.scrim
     visible: document !== null
 
     MouseArea { anchors.fill: parent }

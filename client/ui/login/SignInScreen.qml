@@ -350,7 +350,7 @@ Rectangle {
                         onClicked: vm.submit()
                         contentItem: Text {
                             text: submit.text
-                            color: "white"
+                            color: Theme.onAccent
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                             font.pixelSize: Theme.fontSize
