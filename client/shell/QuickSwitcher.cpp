@@ -26,8 +26,10 @@ bool canView(const Channel& channel) {
          channel.effectivePermissions.contains(QLatin1String("Administrator"));
 }
 
-QString conversationName(const ConversationSummary& conversation, const QString& currentUserId,
-                         Language language) {
+} // namespace
+
+QString conversationDisplayName(const ConversationSummary& conversation, const QString& currentUserId,
+                                Language language) {
   if (conversation.name && !conversation.name->trimmed().isEmpty())
     return *conversation.name;
   QStringList others;
@@ -41,8 +43,6 @@ QString conversationName(const ConversationSummary& conversation, const QString&
     return others.join(QStringLiteral(", "));
   return translateFor(language, QStringLiteral("quickSwitcher.unknown"));
 }
-
-} // namespace
 
 QVector<QuickSwitcherEntry> buildQuickSwitcherEntries(
     const QList<Server>& servers, const std::function<QList<Channel>(const QString& serverId)>& channelsOf,
@@ -76,7 +76,7 @@ QVector<QuickSwitcherEntry> buildQuickSwitcherEntries(
     QuickSwitcherEntry entry;
     entry.kind = Kind::Conversation;
     entry.id = conversation.id;
-    entry.name = conversationName(conversation, currentUserId, language);
+    entry.name = conversationDisplayName(conversation, currentUserId, language);
     entry.detail = conversation.type == QLatin1String("group")
                        ? translateFor(language, QStringLiteral("quickSwitcher.groupDmDetail"),
                                       {{QStringLiteral("count"), int(conversation.members.size())}})

@@ -31,6 +31,10 @@ QVector<QuickSwitcherEntry> buildQuickSwitcherEntries(
     const QList<Server>& servers, const std::function<QList<Channel>(const QString& serverId)>& channelsOf,
     const QList<ConversationSummary>& conversations, const QString& currentUserId, Language language);
 
+// A conversation's own name, else the other members' names, else "Untitled conversation".
+QString conversationDisplayName(const ConversationSummary& conversation, const QString& currentUserId,
+                                Language language);
+
 // The score of one name for a lower-cased query: equal 1000, prefix 500, contained at index i 200 - i,
 // otherwise excluded (negative).
 int quickSwitcherScore(const QString& lowerName, const QString& lowerQuery);

@@ -1,13 +1,18 @@
 #include "Shell.h"
 
 #include "DeepLinkRouter.h"
+#include "Navigation.h"
 #include "QuickSwitcher.h"
 #include "core/ClientContext.h"
 #include "core/QmlSingleton.h"
+#include "core/hub/RealtimeHub.h"
 #include "core/session/AuthStore.h"
 #include "core/session/Presence.h"
 #include "core/session/PresencePreferenceStore.h"
 #include "core/session/PresenceService.h"
+#include "core/state/ConversationStore.h"
+#include "core/state/KeyedListModel.h"
+#include "core/state/ServerStore.h"
 #include "i18n/Localization.h"
 
 #include <QDebug>
@@ -27,6 +32,11 @@ Shell::Shell(ClientContext* context) :
     if (!m_context->authStore()->isAuthenticated())
       m_quickSwitcher->close();
   });
+
+  wireQuickSwitcher();
+  m_deepLinks->setOpener(
+      {[this](const Server& server) { Navigation::of(m_context)->openJoinedServer(server); },
+       [this](const QString& serverId) { Navigation::of(m_context)->openJoinedServerById(serverId); }});
 
   m_quickSwitcher->setLanguage(m_context->localization()->currentLanguage());
   connect(m_context->localization(), &Localization::languageChanged, this,
@@ -53,6 +63,29 @@ Shell* Shell::of(ClientContext* context) {
 
 Shell* Shell::create(QQmlEngine* qml, QJSEngine*) {
   return exposeToQml(of(ClientContext::of(qml)));
+}
+
+void Shell::wireQuickSwitcher() {
+  m_quickSwitcher->setEntrySource([this] {
+    const ServerStore* servers = m_context->servers();
+    return buildQuickSwitcherEntries(
+        servers->servers(), [servers](const QString& serverId) { return servers->channels(serverId); },
+        m_context->conversations()->summaries(), m_context->authStore()->currentUserId().value_or(QString()),
+        m_context->localization()->currentLanguage());
+  });
+  connect(
+      m_quickSwitcher, &QuickSwitcherModel::entryActivated, this,
+      [this](const QuickSwitcherEntry& entry) { Navigation::of(m_context)->openQuickSwitcherEntry(entry); });
+  // The rows follow the lists while the switcher is open.
+  ServerStore* servers = m_context->servers();
+  connect(servers, &ServerStore::serversChanged, m_quickSwitcher, &QuickSwitcherModel::refresh);
+  connect(servers, &ServerStore::channelsChanged, m_quickSwitcher, &QuickSwitcherModel::refresh);
+  KeyedListModelBase* conversations = m_context->conversations()->summariesModel();
+  const auto refresh = [this] { m_quickSwitcher->refresh(); };
+  connect(conversations, &QAbstractItemModel::rowsInserted, m_quickSwitcher, refresh);
+  connect(conversations, &QAbstractItemModel::rowsRemoved, m_quickSwitcher, refresh);
+  connect(conversations, &QAbstractItemModel::dataChanged, m_quickSwitcher, refresh);
+  connect(conversations, &QAbstractItemModel::modelReset, m_quickSwitcher, refresh);
 }
 
 QString Shell::stage() const {
@@ -95,10 +128,11 @@ void Shell::reconnect() {
     if (self)
       self->setReconnecting(false);
   };
-  if (m_reconnectOverride)
+  if (m_reconnectOverride) {
     m_reconnectOverride(done);
-  else
-    SessionHooks::run(m_context->sessionHooks().restartRealtime, done);
+    return;
+  }
+  m_context->realtime()->restartSignalR().then(this, [done](const hub::HubResult&) { done(); });
 }
 
 void Shell::setReconnecting(bool running) {

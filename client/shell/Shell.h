@@ -54,6 +54,7 @@ Q_SIGNALS:
 
 private:
   void syncTrayMenuState();
+  void wireQuickSwitcher();
   void setReconnecting(bool running);
 
   ClientContext* m_context;

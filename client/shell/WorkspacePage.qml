@@ -1,17 +1,26 @@
 import QtQuick
 import Murmela
 
-// The signed-in workspace.
-Rectangle {
+// The signed-in workspace: the loading screen until the start is done, then the layout.
+Item {
     id: page
     objectName: "workspacePage"
-    color: Theme.surface
 
-    Text {
-        anchors.centerIn: parent
-        text: "Murmela"
-        color: Theme.muted
-        font.pixelSize: 28
-        font.family: Theme.fontDisplay
+    WorkspaceSession {
+        id: session
+        objectName: "workspaceSession"
+    }
+
+    WorkspaceLayout {
+        anchors.fill: parent
+        visible: !session.loading
+    }
+    LoadingSurface {
+        anchors.fill: parent
+        visible: session.loading
+    }
+    NewGroupDialog {
+        anchors.fill: parent
+        z: 5
     }
 }

@@ -4,6 +4,7 @@
 #include "core/api/AuthApi.h"
 #include "core/api/ServerApi.h"
 #include "core/session/Session.h"
+#include "core/state/HubStatusStore.h"
 #include "core/state/MessageStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ServerStructureLoader.h"
@@ -118,6 +119,45 @@ std::function<bool()> prepareChannel(QQuickWindow& window, ClientContext* contex
   };
 }
 
+QObject* findInWindow(QQuickWindow& window, const QString& name) {
+  for (QQuickItem* item : window.contentItem()->childItems()) {
+    if (item->objectName() == name)
+      return item;
+    if (QObject* found = item->findChild<QObject*>(name))
+      return found;
+  }
+  return nullptr;
+}
+
+// The workspace is interactive once its start has ended with the hub connected and a channel on stage.
+bool workspaceInteractive(QQuickWindow& window, ClientContext* context) {
+  QObject* session = findInWindow(window, QStringLiteral("workspaceSession"));
+  return session && !session->property("loading").toBool() &&
+         context->hubStatus()->status() == QLatin1String("connected") &&
+         !context->servers()->activeTextChannelId().isEmpty();
+}
+
+// The signed-in workspace with the user's servers: signs in through the form with the account named in
+// MURMELA_SCREENSHOT_USER and MURMELA_SCREENSHOT_PASSWORD, then waits for the start, the hub and the
+// first server's channel and members.
+std::function<bool()> workspaceState(QQuickWindow& window, ClientContext* context) {
+  auto submitted = std::make_shared<bool>(false);
+  return [&window, context, submitted] {
+    if (!*submitted) {
+      QObject* form = signInViewModel(window);
+      if (!form)
+        return false;
+      form->setProperty("identifier", qEnvironmentVariable("MURMELA_SCREENSHOT_USER"));
+      form->setProperty("password", qEnvironmentVariable("MURMELA_SCREENSHOT_PASSWORD"));
+      QMetaObject::invokeMethod(form, "submit");
+      *submitted = true;
+      return false;
+    }
+    const ServerStore* servers = context->servers();
+    return workspaceInteractive(window, context) && servers->hasMembers(servers->activeServerId());
+  };
+}
+
 // Prepares a named state; the returned check tells when the state is ready to be captured.
 std::optional<std::function<bool()>> prepareState(const QString& state, QQuickWindow& window,
                                                   ClientContext* context) {
@@ -145,12 +185,26 @@ std::optional<std::function<bool()>> prepareState(const QString& state, QQuickWi
       return !form->property("legalLoading").toBool();
     };
   }
+  if (state == QLatin1String("workspace") && context)
+    return workspaceState(window, context);
   return std::nullopt;
 }
 
 } // namespace
 
 bool installDiagnostics(QQuickWindow& window, ClientContext* context) {
+  if (qEnvironmentVariableIsSet("MURMELA_EXIT_WHEN_WORKSPACE_READY") && context) {
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, context, poll] {
+      if (!workspaceInteractive(window, context))
+        return;
+      poll->stop();
+      std::printf("[app] workspace interactive; peak RSS %ld KiB\n", peakResidentKiB());
+      std::fflush(stdout);
+      QCoreApplication::exit(0);
+    });
+    poll->start(5);
+  }
   if (qEnvironmentVariableIsSet("MURMELA_EXIT_AFTER_FIRST_FRAME")) {
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,

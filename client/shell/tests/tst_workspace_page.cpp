@@ -1,0 +1,147 @@
+// The workspace page's start against the local service with the demo data, rendered offscreen: the
+// four loads, the hub, the first server; a start whose server list fails; answers after the page closed.
+#include "ServiceProcess.h"
+#include "ShellTestClient.h"
+#include "WorkspaceSession.h"
+#include "core/state/ConversationStore.h"
+#include "core/state/FriendsStore.h"
+#include "core/state/HubStatusStore.h"
+#include "core/state/NotificationStore.h"
+#include "core/state/ServerStore.h"
+#include "core/state/WorkspaceStore.h"
+
+#include <QtTest>
+
+#ifdef MURMELA_IMPORT_QML_PLUGIN
+#include <QQmlEngineExtensionPlugin>
+Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
+#endif
+
+using namespace murmela;
+using namespace murmela::testing;
+
+namespace {
+void click(QQuickWindow& window, QQuickItem* item) {
+  const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+  QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+}
+} // namespace
+
+class WorkspacePageTest : public QObject {
+  Q_OBJECT
+  ServiceProcess m_service{{QStringLiteral("--seed"), QStringLiteral("demo")}};
+
+private Q_SLOTS:
+  void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.output())); }
+
+  void startLoadsEverythingAndOpensTheFirstServer() {
+    ShellTestClient client(m_service.baseUrl());
+    QVERIFY(client.signIn(QStringLiteral("ada")));
+    QVERIFY(client.show());
+    ClientContext* context = client.context();
+    QTRY_VERIFY(client.find(QStringLiteral("workspaceLoading")));
+    QObject* session = client.find(QStringLiteral("workspacePage"))->findChild<QObject*>("workspaceSession");
+    QVERIFY(session);
+    QTRY_VERIFY_WITH_TIMEOUT(!session->property("loading").toBool(), 20000);
+
+    const QList<Server> servers = context->servers()->servers();
+    QCOMPARE(servers.size(), 2);
+    QVERIFY(!context->friends()->friends().isEmpty());
+    QVERIFY(!context->conversations()->summaries().isEmpty());
+    QVERIFY(context->notifications()->hydrated());
+    QCOMPARE(context->hubStatus()->status(), QStringLiteral("connected"));
+    QVERIFY(!session->property("degraded").toBool());
+
+    // The first server is open with its first text channel on stage, in the three columns.
+    QCOMPARE(context->workspace()->activeWorkspace(), WorkspaceStore::server);
+    QCOMPARE(context->servers()->activeServerId(), servers.first().id);
+    // The structure arrives after the loading screen is gone.
+    QTRY_VERIFY(!context->servers()->firstTextChannelId(servers.first().id).isEmpty());
+    QTRY_COMPARE(context->servers()->activeTextChannelId(),
+                 context->servers()->firstTextChannelId(servers.first().id));
+    QTRY_VERIFY(client.find(QStringLiteral("memberPanel")));
+    QVERIFY(client.find(QStringLiteral("channelSidebar")));
+    QTRY_VERIFY(client.find(QStringLiteral("channelContent")));
+    QCOMPARE(client.find(QStringLiteral("channelTitle"))->property("text").toString(),
+             QStringLiteral("general"));
+    QVERIFY(!client.find(QStringLiteral("connectionBanner"))->isVisible());
+
+    // The home button opens the home space with the most recent conversation selected.
+    click(client.window(), client.find(QStringLiteral("homeButton")));
+    QCOMPARE(context->workspace()->activeWorkspace(), WorkspaceStore::friends);
+    QCOMPARE(context->workspace()->selectedConversationId(),
+             std::optional<QString>(context->conversations()->summaries().first().id));
+    QTRY_VERIFY(client.find(QStringLiteral("conversationList")));
+  }
+
+  void aStartWithoutTheServerListShowsTheBannerAndReconnectRecovers() {
+    ShellTestClient client(m_service.baseUrl());
+    client.network().failingPath = QStringLiteral("/api/servers");
+    client.network().failing = true;
+    QVERIFY(client.signIn(QStringLiteral("bruno")));
+    QVERIFY(client.show());
+    ClientContext* context = client.context();
+    QTRY_VERIFY(client.find(QStringLiteral("workspacePage")));
+    QObject* session = client.find(QStringLiteral("workspacePage"))->findChild<QObject*>("workspaceSession");
+    QTRY_VERIFY_WITH_TIMEOUT(!session->property("loading").toBool(), 20000);
+
+    // Without servers, without the notification centre and without the hub; the other lists arrived.
+    QVERIFY(session->property("degraded").toBool());
+    QVERIFY(context->servers()->servers().isEmpty());
+    QVERIFY(!context->notifications()->hydrated());
+    QVERIFY(!context->friends()->friends().isEmpty());
+    QCOMPARE(context->hubStatus()->status(), QStringLiteral("disconnected"));
+    QVERIFY(client.find(QStringLiteral("emptyWorkspace")));
+    QQuickItem* banner = client.find(QStringLiteral("connectionBanner"));
+    QVERIFY(banner->isVisible());
+    QCOMPARE(client.find(QStringLiteral("connectionBannerTitle"))->property("text").toString(),
+             QStringLiteral("Connection lost"));
+
+    client.network().failing = false;
+    QQuickItem* reconnect = client.find(QStringLiteral("reconnectButton"));
+    QCOMPARE(reconnect->property("text").toString(), QStringLiteral("Reconnect"));
+    click(client.window(), reconnect);
+    QTRY_VERIFY_WITH_TIMEOUT(context->hubStatus()->status() == QLatin1String("connected"), 20000);
+    QTRY_VERIFY(!banner->isVisible());
+    QVERIFY(!session->property("degraded").toBool());
+    QCOMPARE(context->servers()->servers().size(), 2);
+    QVERIFY(context->notifications()->hydrated());
+    QCOMPARE(context->servers()->activeServerId(), context->servers()->servers().first().id);
+    QTRY_VERIFY(client.find(QStringLiteral("channelContent")));
+    QVERIFY(client.find(QStringLiteral("reconnectButton"))->property("enabled").toBool());
+  }
+
+  void answersAfterThePageClosedAreDropped() {
+    ShellTestClient client(m_service.baseUrl());
+    QVERIFY(client.signIn(QStringLiteral("chen")));
+    ClientContext* context = client.context();
+    const int before = client.network().finished;
+    auto page = std::make_unique<WorkspaceSession>(context, nullptr);
+    page.reset(); // the user signs out before anything answered
+    // The six reads of the start still arrive (servers, three of the notification centre, friends,
+    // conversations); none of them may be written.
+    QTRY_VERIFY_WITH_TIMEOUT(client.network().finished - before >= 6, 20000);
+    QCoreApplication::processEvents();
+    QVERIFY(context->servers()->servers().isEmpty());
+    QVERIFY(context->conversations()->summaries().isEmpty());
+    QVERIFY(!context->notifications()->hydrated());
+    QCOMPARE(context->hubStatus()->status(), QStringLiteral("disconnected"));
+  }
+
+  void closingThePageStopsTheHubAndEmptiesTheNotificationCentre() {
+    ShellTestClient client(m_service.baseUrl());
+    QVERIFY(client.signIn(QStringLiteral("dana")));
+    ClientContext* context = client.context();
+    auto page = std::make_unique<WorkspaceSession>(context, nullptr);
+    QSignalSpy started(page.get(), &WorkspaceSession::started);
+    QVERIFY(started.wait(20000));
+    QCOMPARE(context->hubStatus()->status(), QStringLiteral("connected"));
+    QVERIFY(context->notifications()->hydrated());
+    page.reset();
+    QCOMPARE(context->hubStatus()->status(), QStringLiteral("disconnected"));
+    QVERIFY(!context->notifications()->hydrated());
+  }
+};
+
+QTEST_MAIN(WorkspacePageTest)
+#include "tst_workspace_page.moc"
