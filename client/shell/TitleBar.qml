@@ -5,6 +5,7 @@ import QtQuick.Layouts
 // Client-drawn title bar: brand, drag area and, inside the desktop host, the window buttons.
 Rectangle {
     id: bar
+    objectName: "titleBar"
     implicitHeight: Theme.titleBarHeight
     color: Theme.titleBar
 
@@ -38,7 +39,7 @@ Rectangle {
             Text {
                 anchors.centerIn: parent
                 text: "M"
-                color: "white"
+                color: Theme.onAccent
                 font.pixelSize: 11
                 font.bold: true
             }

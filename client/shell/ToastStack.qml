@@ -32,7 +32,7 @@ Column {
                     Text {
                         anchors.centerIn: parent
                         text: toast.type === "success" ? "OK" : toast.type === "error" ? "!" : "i"
-                        color: "white"
+                        color: Theme.onAccent
                         font.pixelSize: 11
                         font.bold: true
                     }
