@@ -67,8 +67,24 @@ Item {
     Component { id: contactPanel; ContactPanelPlaceholder {} }
     Component { id: memberPanel; MemberPanelPlaceholder { serverId: layout.serverId } }
     Component { id: channelSidebar; ChannelSidebarPlaceholder { serverId: layout.serverId } }
+    // Text channels get the timeline; voice rooms keep the summary until the room screen exists.
     Component {
         id: channelContent
+        Loader {
+            objectName: "channelStage"
+            sourceComponent: layout.stageChannel && layout.stageChannel.type === "voice" ? voiceStage : textStage
+        }
+    }
+    Component {
+        id: textStage
+        ChannelView {
+            serverId: layout.serverId
+            channelId: layout.stageChannel ? layout.stageChannel.id : ""
+            focusText: (ServerStore.channelsModel(layout.serverId).count, Navigation.focusText(layout.serverId))
+        }
+    }
+    Component {
+        id: voiceStage
         ChannelContentPlaceholder { serverId: layout.serverId; channel: layout.stageChannel }
     }
     Component {

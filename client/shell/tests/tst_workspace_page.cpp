@@ -61,9 +61,13 @@ private Q_SLOTS:
                  context->servers()->firstTextChannelId(servers.first().id));
     QTRY_VERIFY(client.find(QStringLiteral("memberPanel")));
     QVERIFY(client.find(QStringLiteral("channelSidebar")));
-    QTRY_VERIFY(client.find(QStringLiteral("channelContent")));
-    QCOMPARE(client.find(QStringLiteral("channelTitle"))->property("text").toString(),
+    // The channel on stage is the timeline with the channel's history.
+    QTRY_VERIFY(client.find(QStringLiteral("channelView")));
+    QCOMPARE(client.find(QStringLiteral("channelName"))->property("text").toString(),
              QStringLiteral("general"));
+    auto* rows = qvariant_cast<QObject*>(client.find(QStringLiteral("messageStream"))->property("list"));
+    QVERIFY(rows);
+    QTRY_VERIFY(rows->property("count").toInt() > 0);
     QVERIFY(!client.find(QStringLiteral("connectionBanner"))->isVisible());
 
     // The home button opens the home space with the most recent conversation selected.
@@ -107,7 +111,7 @@ private Q_SLOTS:
     QCOMPARE(context->servers()->servers().size(), 2);
     QVERIFY(context->notifications()->hydrated());
     QCOMPARE(context->servers()->activeServerId(), context->servers()->servers().first().id);
-    QTRY_VERIFY(client.find(QStringLiteral("channelContent")));
+    QTRY_VERIFY(client.find(QStringLiteral("channelView")));
     QVERIFY(client.find(QStringLiteral("reconnectButton"))->property("enabled").toBool());
   }
 
