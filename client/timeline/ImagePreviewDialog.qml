@@ -67,6 +67,7 @@ FocusScope {
         MouseArea { anchors.fill: parent }
         Image {
             id: full
+            objectName: "previewImage"
             anchors.fill: parent
             fillMode: Image.PreserveAspectFit
             asynchronous: true
@@ -107,6 +108,7 @@ FocusScope {
             }
         }
         Button {
+            objectName: "previewClose"
             text: I18n.t("chat.imagePreviewClose")
             onClicked: dialog.close()
         }

@@ -24,9 +24,12 @@ Item {
     readonly property string trimmedContent: (model.content || "").trim()
     readonly property bool hovered: hover.hovered
     readonly property var attachments: model.attachments || []
-    readonly property var message: ({ id: model.id, channelId: model.channelId, authorId: model.authorId,
-                                       authorDisplayName: model.authorDisplayName, content: model.content,
-                                       pinnedAt: model.pinnedAt, isDeleted: model.isDeleted })
+    // Built on demand: a bound object would be made for every row created while scrolling.
+    function message() {
+        return { id: model.id, channelId: model.channelId, authorId: model.authorId,
+                 authorDisplayName: model.authorDisplayName, content: model.content,
+                 pinnedAt: model.pinnedAt, isDeleted: model.isDeleted }
+    }
 
     implicitHeight: body.implicitHeight + (divider ? dividerLine.height : 0) + (header ? 10 : 2)
     height: implicitHeight
@@ -146,9 +149,9 @@ Item {
             }
         }
 
-        Label {
+        Text {
             visible: !!model.pinnedAt
-            text: "📌 " + I18n.t("chat.pinnedBadge")
+            text: visible ? "📌 " + I18n.t("chat.pinnedBadge") : ""
             color: Theme.textMuted
             font.pixelSize: Theme.fontSizeSmall
         }
@@ -194,7 +197,7 @@ Item {
                                                 + I18n.t("chat.edited") + ")</a>" : "") : ""
             onLinkActivated: link => {
                 if (link === "history:")
-                    stream.historyRequested(row.message)
+                    stream.historyRequested(row.message())
                 else if (link.startsWith("mention:"))
                     stream.memberPopoutRequested(link.substring(8), contentText, "message-mention")
                 else
@@ -226,32 +229,35 @@ Item {
                     attachment: modelData
                     messageId: row.messageId
                     timeline: row.timeline
-                    onPreviewRequested: row.stream.imagePreviewRequested(row.message, modelData)
+                    onPreviewRequested: row.stream.imagePreviewRequested(row.message(), modelData)
                 }
             }
         }
     }
 
-    Row {
+    // Built only for the row under the pointer: seven buttons per row would dominate scrolling.
+    Loader {
         id: actions
-        objectName: "hoverActions"
-        visible: row.hovered
+        active: row.hovered
         anchors { right: parent.right; rightMargin: 16; top: parent.top; topMargin: dividerLine.height - 12 }
-        spacing: 2
         z: 2
-        ActionButton { objectName: "action.reply"; text: I18n.t("chat.action.reply"); onClicked: timeline.replyTo(row.messageId) }
-        ActionButton {
-            objectName: "action.pin"
-            visible: timeline !== null && timeline.canManageMessages
-            enabled: timeline !== null && timeline.pinBusyIds.indexOf(row.messageId) < 0
-            text: model.pinnedAt ? I18n.t("chat.action.unpin") : I18n.t("chat.action.pin")
-            onClicked: timeline.togglePin(row.messageId)
+        sourceComponent: Row {
+            objectName: "hoverActions"
+            spacing: 2
+            ActionButton { objectName: "action.reply"; text: I18n.t("chat.action.reply"); onClicked: timeline.replyTo(row.messageId) }
+            ActionButton {
+                objectName: "action.pin"
+                visible: timeline !== null && timeline.canManageMessages
+                enabled: timeline !== null && timeline.pinBusyIds.indexOf(row.messageId) < 0
+                text: row.model.pinnedAt ? I18n.t("chat.action.unpin") : I18n.t("chat.action.pin")
+                onClicked: timeline.togglePin(row.messageId)
+            }
+            ActionButton { objectName: "action.react"; visible: timeline !== null && timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: stream.reactRequested(row.message()) }
+            ActionButton { objectName: "action.forward"; visible: !row.deleted; text: I18n.t("chat.action.forward"); onClicked: stream.forwardRequested(row.message()) }
+            ActionButton { objectName: "action.report"; visible: !row.own && !row.deleted; text: I18n.t("chat.action.report"); onClicked: stream.reportRequested(row.message()) }
+            ActionButton { objectName: "action.edit"; visible: row.own; text: I18n.t("chat.action.edit"); onClicked: stream.editRequested(row.message()) }
+            ActionButton { objectName: "action.delete"; visible: row.own; text: I18n.t("chat.action.delete"); onClicked: stream.confirmDelete(row.messageId) }
         }
-        ActionButton { objectName: "action.react"; visible: timeline !== null && timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: stream.reactRequested(row.message) }
-        ActionButton { objectName: "action.forward"; visible: !row.deleted; text: I18n.t("chat.action.forward"); onClicked: stream.forwardRequested(row.message) }
-        ActionButton { objectName: "action.report"; visible: !row.own && !row.deleted; text: I18n.t("chat.action.report"); onClicked: stream.reportRequested(row.message) }
-        ActionButton { objectName: "action.edit"; visible: row.own; text: I18n.t("chat.action.edit"); onClicked: stream.editRequested(row.message) }
-        ActionButton { objectName: "action.delete"; visible: row.own; text: I18n.t("chat.action.delete"); onClicked: stream.confirmDelete(row.messageId) }
     }
 
     component ActionButton: Button {

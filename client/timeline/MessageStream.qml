@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import Murmela
 
 // The channel history: one delegate per visible row, older pages at the top, the newest at the bottom.
@@ -128,7 +127,7 @@ Item {
         clip: true
         model: streamRoot.channel ? streamRoot.channel.messages : null
         boundsBehavior: Flickable.StopAtBounds
-        reuseItems: false
+        reuseItems: true
         cacheBuffer: 400
         ScrollBar.vertical: ScrollBar {}
 
@@ -221,10 +220,11 @@ Item {
     }
 
     property string pendingDeleteId: ""
-    MessageDialog {
+    readonly property alias deleteDialog: deleteDialog
+    ConfirmDialog {
         id: deleteDialog
+        objectName: "deleteConfirm"
         text: I18n.t("chat.deleteConfirm")
-        buttons: MessageDialog.Ok | MessageDialog.Cancel
         onAccepted: channelTimeline.deleteMessage(streamRoot.pendingDeleteId)
     }
     function confirmDelete(messageId) {

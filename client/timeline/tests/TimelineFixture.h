@@ -9,6 +9,7 @@
 #include "core/state/ReadStateStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ServerStructureLoader.h"
+#include "core/state/ToastStore.h"
 #include "support/RealtimeClient.h"
 
 #include <QObject>
@@ -19,6 +20,7 @@ class TimelineFixture : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString serverId READ serverId CONSTANT)
   Q_PROPERTY(QString channelId READ channelId CONSTANT)
+  Q_PROPERTY(QString randomChannelId READ randomChannelId CONSTANT)
 public:
   explicit TimelineFixture(QObject* parent = nullptr) : QObject(parent) {}
 
@@ -75,6 +77,8 @@ public:
   ClientContext* context() const { return m_ada ? m_ada->context.get() : nullptr; }
   QString serverId() const { return m_ids.lounge; }
   QString channelId() const { return m_channelId; }
+  // The demo's #random, where chen posted a picture.
+  QString randomChannelId() const { return m_ids.random; }
   // The id of the n-th seeded message (1 is the oldest).
   Q_INVOKABLE QString seededId(int n) const {
     return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
@@ -88,10 +92,25 @@ public:
                100 ==
            2;
   }
+  // Bruno's own client, signed in with the hub joined to the channel, for typing signals.
+  Q_INVOKABLE bool typeAsBruno() {
+    if (!m_bruno) {
+      m_bruno = std::make_unique<RealtimeClient>(m_service.baseUrl());
+      if (!m_bruno->signIn("bruno") || !awaitHub(m_bruno->hub()->startSignalR()).ok ||
+          !awaitHub(m_bruno->hub()->joinChannel(m_channelId)).ok)
+        return false;
+    }
+    m_bruno->hub()->sendTyping(m_channelId);
+    return true;
+  }
   // A search result or notification asking to show that message.
   Q_INVOKABLE void queueJump(const QString& messageId) {
     context()->messages()->queueJumpTarget(
         {m_ids.lounge, m_channelId, messageId, QStringLiteral("notification")});
+  }
+  Q_INVOKABLE QString lastToast() const {
+    const auto& toasts = context()->toasts()->toasts();
+    return toasts.isEmpty() ? QString() : toasts.last().message;
   }
   Q_INVOKABLE int unreadCount() const { return context()->readStates()->unreadCount(m_channelId); }
 
@@ -108,6 +127,7 @@ private:
   DemoIds m_ids;
   QString m_channelId;
   std::unique_ptr<RealtimeClient> m_ada;
+  std::unique_ptr<RealtimeClient> m_bruno;
 };
 
 } // namespace murmela::testing

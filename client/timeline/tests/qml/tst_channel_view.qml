@@ -98,5 +98,81 @@ Item {
             tryCompare(MessageStore, "highlightedMessageId", "", 6000)
             verify(!rowFor(target).highlighted)
         }
+
+        function findNamed(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = findNamed(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function hoverRow(id) {
+            const row = rowFor(id)
+            verify(row !== null && onScreen(row), "row " + id + " is not on screen")
+            mouseMove(row, row.width / 2, Math.min(row.height - 2, 20))
+            tryVerify(() => row.hovered && findNamed(row, "hoverActions") !== null)
+            return row
+        }
+        function shown(row, action) {
+            const button = findNamed(row, "action." + action)
+            return button !== null && button.visible
+        }
+
+        function test_5_hoverActionsFollowTheAuthorAndThePermissions() {
+            verify(stream.timeline.canManageMessages, "ada owns the server")
+            // Seeded runs of three alternate between ada (12) and bruno (9).
+            const own = hoverRow(fixture.seededId(12))
+            compare(["reply", "pin", "react", "forward", "edit", "delete"].filter(a => shown(own, a)).length, 6)
+            verify(!shown(own, "report"), "nobody reports their own message")
+            const other = hoverRow(fixture.seededId(9))
+            verify(shown(other, "report"))
+            verify(!shown(other, "edit") && !shown(other, "delete"))
+            // Leaving the row takes the actions away again.
+            verify(findNamed(own, "hoverActions") === null)
+        }
+
+        function test_6_pinningTogglesTheMarkAndTellsTheUser() {
+            const id = fixture.seededId(9)
+            const row = hoverRow(id)
+            const pin = findNamed(row, "action.pin")
+            compare(pin.text, "Pin")
+            mouseClick(pin)
+            tryVerify(() => !!rowFor(id).model.pinnedAt, 10000)
+            tryVerify(() => fixture.lastToast() === "Message pinned")
+            hoverRow(id)
+            const unpin = findNamed(rowFor(id), "action.pin")
+            tryCompare(unpin, "text", "Unpin")
+            mouseClick(unpin)
+            tryVerify(() => !rowFor(id).model.pinnedAt, 10000)
+            tryVerify(() => fixture.lastToast() === "Message removed from pins")
+        }
+
+        function test_7_deletingAsksFirstAndCancelKeepsTheMessage() {
+            const id = fixture.seededId(13)
+            const dialog = stream.deleteDialog
+            mouseClick(findNamed(hoverRow(id), "action.delete"))
+            tryVerify(() => dialog.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !dialog.visible)
+            verify(stream.channel.messages.indexOfKey(id) >= 0, "cancel deleted the message")
+            mouseClick(findNamed(hoverRow(id), "action.delete"))
+            tryVerify(() => dialog.opened)
+            mouseClick(findNamed(dialog.contentItem, "confirmAccept"))
+            tryVerify(() => stream.channel.messages.indexOfKey(id) < 0, 10000)
+        }
+
+        function test_8_someoneTypingShowsUnderTheStream() {
+            const line = findNamed(view, "typingIndicator")
+            compare(line.text, "")
+            verify(fixture.typeAsBruno())
+            tryVerify(() => line.text.indexOf("Bruno") >= 0, 10000)
+            // The signal lasts three seconds unless repeated.
+            tryCompare(line, "text", "", 8000)
+        }
     }
 }
