@@ -35,6 +35,8 @@ Item {
     height: implicitHeight
 
     HoverHandler { id: hover }
+    // A recycled row must not carry the previous message's selection.
+    ListView.onReused: contentText.deselect()
 
     Item {
         id: dividerLine
