@@ -10,23 +10,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "../BenchFigures.h"
+
 #include <algorithm>
 #include <cstdio>
 
 using namespace murmela;
 using namespace murmela::testing;
-
-namespace {
-
-double percentile(QList<qint64> samples, double p) {
-  if (samples.isEmpty())
-    return 0;
-  std::sort(samples.begin(), samples.end());
-  const qsizetype at = std::min<qsizetype>(samples.size() - 1, qsizetype(p * samples.size()));
-  return samples[at] / 1000.0;
-}
-
-} // namespace
+using murmela::bench::percentile;
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -96,6 +87,7 @@ int main(int argc, char** argv) {
   std::printf("hub message latency (send -> other client's store), %lld messages on loopback\n",
               static_cast<long long>(latencies.size()));
   std::printf("  p50 %.2f ms  p99 %.2f ms  max %.2f ms  not arrived within 5 s: %d\n",
-              percentile(latencies, 0.5), percentile(latencies, 0.99), percentile(latencies, 1.0), lost);
+              percentile(latencies, 0.5) / 1000.0, percentile(latencies, 0.99) / 1000.0,
+              percentile(latencies, 1.0) / 1000.0, lost);
   return lost == 0 ? 0 : 1;
 }

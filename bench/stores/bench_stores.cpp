@@ -18,6 +18,8 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include "../BenchFigures.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -28,26 +30,10 @@ Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
 #endif
 
 using namespace murmela;
+using murmela::bench::percentile;
+using murmela::bench::residentKiB;
 
 namespace {
-
-long residentKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
-
-double percentile(QList<qint64> samples, double p) {
-  if (samples.isEmpty())
-    return 0;
-  std::sort(samples.begin(), samples.end());
-  const qsizetype at = std::min<qsizetype>(samples.size() - 1, qsizetype(p * samples.size()));
-  return samples[at] / 1000.0;
-}
 
 // A list with a row per record showing two of its roles; a chat stream keeps it at its newest row.
 const char* const listQml = R"(
@@ -113,10 +99,10 @@ void print(const char* title, int n, const Figures& f) {
   std::printf("%s\n", title);
   std::printf("  operations          %d\n", n);
   std::printf("  per operation       mean %.1f us, p50 %.1f us, p99 %.1f us, max %.1f us\n",
-              n ? total / 1000.0 / n : 0.0, percentile(f.operationNs, 0.5), percentile(f.operationNs, 0.99),
-              percentile(f.operationNs, 1.0));
-  std::printf("  frame every 100 ops p50 %.2f ms, p99 %.2f ms\n", percentile(f.frameNs, 0.5) / 1000.0,
-              percentile(f.frameNs, 0.99) / 1000.0);
+              n ? total / 1000.0 / n : 0.0, percentile(f.operationNs, 0.5) / 1000.0,
+              percentile(f.operationNs, 0.99) / 1000.0, percentile(f.operationNs, 1.0) / 1000.0);
+  std::printf("  frame every 100 ops p50 %.2f ms, p99 %.2f ms\n", percentile(f.frameNs, 0.5) / 1e6,
+              percentile(f.frameNs, 0.99) / 1e6);
   std::printf("  RSS                 %ld KiB -> %ld KiB (%+ld KiB), %ld KiB after garbage collection\n",
               f.rssBeforeKiB, f.rssAfterKiB, f.rssAfterKiB - f.rssBeforeKiB, f.rssAfterGcKiB);
 }

@@ -3,6 +3,7 @@
 // Prints the frame time while scrolling (offscreen) and the resident size before and after; asserts
 // nothing.
 // Usage: bench_timeline [messages] [pixels per frame]
+#include "../BenchFigures.h"
 #include "TimelineFixture.h"
 
 #include <QElapsedTimer>
@@ -22,26 +23,9 @@ Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
 #endif
 
 using namespace murmela;
+using murmela::bench::residentKiB;
 
 namespace {
-
-long residentKiB() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly))
-    return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').first().toLong();
-  return -1;
-}
-
-double percentileMs(QList<qint64> samples, double p) {
-  if (samples.isEmpty())
-    return 0;
-  std::sort(samples.begin(), samples.end());
-  const qsizetype at = std::min<qsizetype>(samples.size() - 1, qsizetype(p * samples.size()));
-  return samples[at] / 1e6;
-}
 
 // One turn of the event loop as the program's own loop runs it: posted events, then the delegates that
 // left the view are deleted (processEvents() alone never runs deferred deletes outside a running loop).
@@ -161,11 +145,13 @@ int main(int argc, char** argv) {
 
   std::printf("  scrolled up          %d rows loaded, %lld frames in %lld ms (paging included)\n", rowsAtTop,
               qlonglong(upFrames.size()), upMs);
-  std::printf("  frame up             p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentileMs(upFrames, 0.5),
-              percentileMs(upFrames, 0.99), percentileMs(upFrames, 1.0));
+  std::printf("  frame up             p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+              bench::percentile(upFrames, 0.5) / 1e6, bench::percentile(upFrames, 0.99) / 1e6,
+              bench::percentile(upFrames, 1.0) / 1e6);
   std::printf("  scrolled down        %lld frames in %lld ms\n", qlonglong(downFrames.size()), downMs);
-  std::printf("  frame down           p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentileMs(downFrames, 0.5),
-              percentileMs(downFrames, 0.99), percentileMs(downFrames, 1.0));
+  std::printf("  frame down           p50 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+              bench::percentile(downFrames, 0.5) / 1e6, bench::percentile(downFrames, 0.99) / 1e6,
+              bench::percentile(downFrames, 1.0) / 1e6);
   std::printf(
       "  RSS                  %ld KiB before, %ld KiB at the top, %ld KiB back at the bottom (%+ld KiB)\n",
       rssBefore, rssTop, rssAfter, rssAfter - rssBefore);
