@@ -57,7 +57,10 @@ Item {
             Layout.fillWidth: true
             spacing: 12
             NotificationBellPlaceholder {}
-            ServerDockPlaceholder { Layout.fillWidth: true }
+            ServerDock {
+                Layout.fillWidth: true
+                onAddServerRequested: createJoinDialog.openOn(false)
+            }
             UserDockPlaceholder {}
         }
     }
@@ -66,7 +69,7 @@ Item {
     Component { id: conversationArea; ConversationAreaPlaceholder {} }
     Component { id: contactPanel; ContactPanelPlaceholder {} }
     Component { id: memberPanel; MemberPanelPlaceholder { serverId: layout.serverId } }
-    Component { id: channelSidebar; ChannelSidebarPlaceholder { serverId: layout.serverId } }
+    Component { id: channelSidebar; ChannelSidebar { serverId: layout.serverId } }
     // Text channels get the timeline; voice rooms keep the summary until the room screen exists.
     Component {
         id: channelContent
@@ -115,13 +118,10 @@ Item {
             detail: I18n.t("app.page.channelContent.noActiveChannel")
         }
     }
-    // Creating or joining a server is the sidebar's dialog; until it exists the empty state only tells.
     Component {
         id: emptyWorkspace
-        StandbyPanel {
-            objectName: "emptyWorkspace"
-            kicker: I18n.t("empty.kicker")
-            title: I18n.t("empty.title")
-        }
+        EmptyWorkspace { onAddServerRequested: createJoinDialog.openOn(false) }
     }
+
+    CreateJoinDialog { id: createJoinDialog }
 }

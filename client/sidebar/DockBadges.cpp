@@ -1,0 +1,67 @@
+#include "DockBadges.h"
+
+#include "ChannelTree.h"
+#include "core/ClientContext.h"
+#include "core/state/NotificationStore.h"
+#include "core/state/ReadStateStore.h"
+#include "core/state/ServerStore.h"
+
+#include <QDebug>
+
+namespace murmela {
+
+DockBadges::DockBadges(QObject* parent) : QObject(parent) {}
+
+void DockBadges::componentComplete() {
+  if (!m_context)
+    attach(ClientContext::of(qmlEngine(this)));
+}
+
+void DockBadges::attach(ClientContext* context) {
+  if (!context) {
+    qWarning() << "[sidebar] no client context for the server dock";
+    return;
+  }
+  m_context = context;
+  connect(context->readStates(), &ReadStateStore::countsChanged, this, &DockBadges::bump);
+  connect(context->notifications(), &NotificationStore::unreadCountChanged, this, &DockBadges::bump);
+  connect(context->notifications(), &NotificationStore::channelTagCountsChanged, this, &DockBadges::bump);
+  connect(context->servers(), &ServerStore::channelsChanged, this, &DockBadges::bump);
+  connect(context->servers(), &ServerStore::serversChanged, this, &DockBadges::bump);
+  bump();
+}
+
+void DockBadges::bump() {
+  ++m_revision;
+  Q_EMIT changed();
+}
+
+int DockBadges::homeCount() const {
+  if (!m_context)
+    return 0;
+  QList<int> counts;
+  const QVariantMap map = m_context->readStates()->countsMap();
+  for (auto it = map.cbegin(); it != map.cend(); ++it)
+    counts.append(it.value().toInt());
+  return sidebar::homeBadgeCount(m_context->notifications()->unreadCount(), counts);
+}
+
+int DockBadges::serverUnread(const QString& serverId) const {
+  if (!m_context)
+    return 0;
+  int total = 0;
+  for (const Channel& channel : m_context->servers()->channels(serverId))
+    total += std::max(0, m_context->readStates()->unreadCount(channel.id));
+  return total;
+}
+
+int DockBadges::serverMentions(const QString& serverId) const {
+  if (!m_context)
+    return 0;
+  int total = 0;
+  for (const Channel& channel : m_context->servers()->channels(serverId))
+    total += std::max(0, m_context->notifications()->tagCount(channel.id));
+  return total;
+}
+
+} // namespace murmela

@@ -1,0 +1,171 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Murmela
+
+// The bottom rail's server dock: the home button with the total unread badge, one button per server
+// with its unread and mention marks and a context menu, and the button that adds a server.
+Panel {
+    id: dock
+    objectName: "serverDock"
+    implicitHeight: 60
+    radius: Theme.radiusLarge
+    Accessible.name: I18n.t("serverSidebar.dockLabel")
+    signal addServerRequested()
+
+    property string menuServerId: ""
+    property string menuServerName: ""
+
+    DockBadges { id: badges }
+    ServerManager { id: manager }
+
+    function initials(name) {
+        const words = name.split(" ").filter(w => w !== "")
+        return words.slice(0, 2).map(w => w.charAt(0)).join("").toUpperCase()
+    }
+
+    RowLayout {
+        anchors { fill: parent; leftMargin: 10; rightMargin: 10 }
+        spacing: 8
+
+        DockButton {
+            objectName: "homeButton"
+            label: "M"
+            tooltip: "Murmela"
+            accessibleName: I18n.t("serverSidebar.homeAria")
+            active: WorkspaceStore.activeWorkspace === "friends"
+            mentions: badges.homeCount
+            badgeName: "homeBadge"
+            onClicked: Navigation.selectHome()
+        }
+        Rectangle { implicitWidth: 1; implicitHeight: 28; color: Theme.ghostLine }
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: serverRow.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: serverRow
+                height: parent.height
+                spacing: 8
+                Repeater {
+                    model: ServerStore.servers
+                    DockButton {
+                        required property string id
+                        required property string name
+                        required property var iconUrl
+                        anchors.verticalCenter: parent.verticalCenter
+                        objectName: "serverButton-" + name
+                        badgeName: "serverBadge-" + name
+                        label: dock.initials(name)
+                        image: iconUrl ? iconUrl : ""
+                        tooltip: name
+                        accessibleName: name
+                        active: WorkspaceStore.activeWorkspace === "server" && ServerStore.activeServerId === id
+                        unread: (badges.revision, badges.serverUnread(id))
+                        mentions: (badges.revision, badges.serverMentions(id))
+                        onClicked: Navigation.openServer(id)
+                        onMenuRequested: (x, y) => {
+                            dock.menuServerId = id
+                            dock.menuServerName = name
+                            const p = mapToItem(dock, x, y)
+                            serverMenu.popup(dock, p.x, p.y)
+                        }
+                    }
+                }
+                DockButton {
+                    anchors.verticalCenter: parent.verticalCenter
+                    objectName: "addServerButton"
+                    label: "+"
+                    tooltip: I18n.t("serverSidebar.addServer")
+                    accessibleName: tooltip
+                    onClicked: dock.addServerRequested()
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: serverMenu
+        objectName: "serverContextMenu"
+        readonly property bool owner: visible && manager.isOwner(dock.menuServerId)
+        MenuItem {
+            objectName: "dockMenuRemove"
+            text: serverMenu.owner ? I18n.t("serverSidebar.menu.delete") : I18n.t("serverSidebar.menu.leave")
+            onTriggered: confirm.ask(dock.menuServerId, dock.menuServerName)
+        }
+    }
+
+    ServerConfirmDialog { id: confirm; fromDock: true }
+
+    component DockButton: Rectangle {
+        id: button
+        property string label: ""
+        property string image: ""
+        property string tooltip: ""
+        property string accessibleName: ""
+        property string badgeName: ""
+        property bool active: false
+        property int unread: 0
+        property int mentions: 0
+        signal clicked()
+        signal menuRequested(real x, real y)
+        implicitWidth: 40
+        implicitHeight: 40
+        radius: active ? Theme.radius : 20
+        color: active ? Theme.primaryStrong : mouse.containsMouse ? Theme.surfaceBright : Theme.surfaceHigh
+        Accessible.role: Accessible.Button
+        Accessible.name: accessibleName
+        Behavior on radius { NumberAnimation { duration: 120 } }
+        Text {
+            anchors.centerIn: parent
+            visible: icon.status !== Image.Ready
+            text: button.label
+            color: button.active ? Theme.onAccent : Theme.mutedStrong
+            font.family: Theme.fontDisplay
+            font.pixelSize: Theme.fontSize
+            font.bold: true
+        }
+        Image {
+            id: icon
+            anchors.fill: parent
+            anchors.margins: 2
+            source: button.image
+            visible: status === Image.Ready
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+        }
+        // Unread messages without a mention: a dot; mentions: their number.
+        Rectangle {
+            visible: button.unread > 0 && button.mentions === 0
+            width: 10; height: 10; radius: 5
+            anchors { right: parent.right; top: parent.top; margins: -1 }
+            color: Theme.text
+            border.color: Theme.surfacePanel
+            border.width: 2
+        }
+        CountBadge {
+            objectName: button.badgeName
+            count: button.mentions
+            fill: "#e5484d"
+            anchors { right: parent.right; bottom: parent.bottom; rightMargin: -4; bottomMargin: -4 }
+        }
+        ToolTip.visible: mouse.containsMouse && button.tooltip !== ""
+        ToolTip.text: button.tooltip
+        ToolTip.delay: 400
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton)
+                    button.menuRequested(mouse.x, mouse.y)
+                else
+                    button.clicked()
+            }
+        }
+    }
+}
