@@ -60,6 +60,7 @@ Item {
             ServerDock {
                 Layout.fillWidth: true
                 onAddServerRequested: createJoinDialog.openOn(false)
+                onRemoveServerRequested: (id, name) => serverConfirmDialog.ask(id, name, true)
             }
             UserDockPlaceholder {}
         }
@@ -69,7 +70,13 @@ Item {
     Component { id: conversationArea; ConversationAreaPlaceholder {} }
     Component { id: contactPanel; ContactPanelPlaceholder {} }
     Component { id: memberPanel; MemberPanelPlaceholder { serverId: layout.serverId } }
-    Component { id: channelSidebar; ChannelSidebar { serverId: layout.serverId } }
+    Component {
+        id: channelSidebar
+        ChannelSidebar {
+            serverId: layout.serverId
+            onRemoveServerRequested: (id, name) => serverConfirmDialog.ask(id, name, false)
+        }
+    }
     // Text channels get the timeline; voice rooms keep the summary until the room screen exists.
     Component {
         id: channelContent
@@ -124,4 +131,5 @@ Item {
     }
 
     CreateJoinDialog { id: createJoinDialog }
+    ServerConfirmDialog { id: serverConfirmDialog }
 }

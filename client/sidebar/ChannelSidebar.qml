@@ -9,6 +9,7 @@ Panel {
     id: sidebar
     objectName: "channelSidebar"
     property string serverId: ""
+    signal removeServerRequested(string serverId, string serverName)
     readonly property var server: (ServerStore.servers.count, ServerStore.serverById(serverId))
     readonly property string serverName: server && server.name ? server.name : ""
 
@@ -364,7 +365,7 @@ Panel {
             // Below the last row: the end of the top level.
             footer: Item {
                 width: tree.width
-                height: Math.max(24, tree.height - tree.contentHeight + (tree.headerItem ? 0 : 0))
+                height: 40
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
@@ -428,21 +429,21 @@ Panel {
             visible: controller.canCreateChannels
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.serverMenu.createChannel")
-            onTriggered: sidebar.createAtEnd("channel")
+            onTriggered: Qt.callLater(sidebar.createAtEnd, "channel")
         }
         MenuItem {
             objectName: "menuCreateCategory"
             visible: controller.canCreateChannels
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.serverMenu.createCategory")
-            onTriggered: sidebar.createAtEnd("category")
+            onTriggered: Qt.callLater(sidebar.createAtEnd, "category")
         }
         MenuSeparator { visible: controller.canCreateChannels; height: visible ? implicitHeight : 0 }
         MenuItem {
             objectName: "menuRemoveServer"
             text: controller.isOwner ? I18n.t("channelSidebar.serverMenu.deleteServer")
                                      : I18n.t("channelSidebar.serverMenu.leaveServer")
-            onTriggered: serverConfirm.ask(sidebar.serverId, sidebar.serverName)
+            onTriggered: Qt.callLater(() => sidebar.removeServerRequested(sidebar.serverId, sidebar.serverName))
         }
     }
 
@@ -455,8 +456,8 @@ Panel {
             visible: !entityMenu.onChannel && controller.canCreateChannels
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.serverMenu.createChannel")
-            onTriggered: channelDialog.openCreate("channel", sidebar.menuRow.id, sidebar.menuRow.name,
-                                                  controller.endOfCategory(sidebar.menuRow.id))
+            onTriggered: Qt.callLater(channelDialog.openCreate, "channel", sidebar.menuRow.id, sidebar.menuRow.name,
+                                      controller.endOfCategory(sidebar.menuRow.id))
         }
         MenuItem {
             objectName: "menuEdit"
@@ -464,7 +465,7 @@ Panel {
             height: visible ? implicitHeight : 0
             enabled: controller.canEditChannels
             text: I18n.t("common.settings")
-            onTriggered: channelDialog.openEdit(sidebar.menuRow)
+            onTriggered: Qt.callLater(channelDialog.openEdit, sidebar.menuRow)
         }
         MenuSeparator { visible: entityMenu.onChannel; height: visible ? implicitHeight : 0 }
         MenuSection { visible: entityMenu.onChannel; text: I18n.t("channelSidebar.notifications.label") }
@@ -545,7 +546,7 @@ Panel {
             visible: controller.canDeleteChannels
             height: visible ? implicitHeight : 0
             text: I18n.t("common.delete")
-            onTriggered: channelDialog.openDelete(sidebar.menuRow)
+            onTriggered: Qt.callLater(channelDialog.openDelete, sidebar.menuRow)
         }
     }
 
@@ -554,12 +555,11 @@ Panel {
         objectName: "insertMenu"
         MenuItem {
             text: I18n.t("channelSidebar.serverMenu.createChannel")
-            onTriggered: sidebar.createAtEnd("channel")
+            onTriggered: Qt.callLater(sidebar.createAtEnd, "channel")
         }
     }
 
     ChannelDialog { id: channelDialog; controller: controller }
-    ServerConfirmDialog { id: serverConfirm; fromDock: false }
 
     component MenuSection: MenuItem {
         enabled: false

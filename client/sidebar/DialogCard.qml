@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Murmela
 
 // A modal card over the whole window: kicker, title, body, then the dialog's own content. Escape and a
@@ -13,14 +14,14 @@ Popup {
     property bool locked: false
     default property alias content: slot.data
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(460, (parent ? parent.width : 460) - 48)
     modal: true
     focus: true
     padding: 20
     closePolicy: locked ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    Overlay.modal: Rectangle { color: Theme.scrim }
+    T.Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle {
         radius: Theme.radiusLarge
         color: Theme.surfacePanel

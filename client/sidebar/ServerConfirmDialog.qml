@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela
 
-// Confirms deleting (the owner, after typing the server's name exactly) or leaving a server.
+// Confirms deleting (the owner, after typing the server's name exactly) or leaving a server. One for the
+// workspace: the sidebar that asks may be gone (the server left the list) before the answer arrives.
 DialogCard {
     id: dialog
     objectName: "serverConfirmDialog"
@@ -12,7 +13,8 @@ DialogCard {
     property string serverName: ""
     readonly property bool deleting: manager.isOwner(serverId)
 
-    function ask(id, name) {
+    function ask(id, name, dock) {
+        fromDock = dock
         serverId = id
         serverName = name
         confirmField.text = ""

@@ -12,6 +12,7 @@ Panel {
     radius: Theme.radiusLarge
     Accessible.name: I18n.t("serverSidebar.dockLabel")
     signal addServerRequested()
+    signal removeServerRequested(string serverId, string serverName)
 
     property string menuServerId: ""
     property string menuServerName: ""
@@ -94,11 +95,10 @@ Panel {
         MenuItem {
             objectName: "dockMenuRemove"
             text: serverMenu.owner ? I18n.t("serverSidebar.menu.delete") : I18n.t("serverSidebar.menu.leave")
-            onTriggered: confirm.ask(dock.menuServerId, dock.menuServerName)
+            onTriggered: Qt.callLater(() => dock.removeServerRequested(dock.menuServerId, dock.menuServerName))
         }
     }
 
-    ServerConfirmDialog { id: confirm; fromDock: true }
 
     component DockButton: Rectangle {
         id: button

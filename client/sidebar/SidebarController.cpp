@@ -9,6 +9,7 @@
 #include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
 #include "i18n/Localization.h"
+#include "i18n/Translate.h"
 
 #include <QDebug>
 
@@ -97,6 +98,7 @@ void SidebarController::setServerId(const QString& serverId) {
   m_serverId = serverId;
   // Collapsed categories belong to one server's sidebar.
   m_collapsed.clear();
+  m_afterSave.clear();
   setReordering(false);
   Q_EMIT serverIdChanged();
   rebuild();
@@ -239,6 +241,8 @@ void SidebarController::setReordering(bool on) {
     return;
   m_reordering = on;
   Q_EMIT reorderingChanged();
+  if (!on && !m_afterSave.isEmpty())
+    m_afterSave.takeFirst()();
 }
 
 void SidebarController::setBusy(bool on) {
@@ -268,18 +272,23 @@ void SidebarController::applyAndSave(const TreeLayout& layout) {
   servers->setCategories(serverId, sidebar::sortedCategories(layout.categories));
   servers->setChannels(serverId, sidebar::sortedChannels(layout.channels));
   setReordering(true);
+  // The flag holds until the service's structure is read again: a read started before the save may
+  // still land and put the old order back, and the next move must start from the saved one.
+  const auto settle = [this, serverId] {
+    m_context->serverStructure()->loadServerStructure(serverId).onEnded(
+        [self = QPointer<SidebarController>(this)](bool) {
+          if (self)
+            self->setReordering(false);
+        });
+  };
   m_context->serverApi()
       ->reorderChannelLayout(serverId, sidebar::toChannelLayout(layout))
       .then(
-          this, [this](const NoContent&) { setReordering(false); },
-          [this, serverId](const ApiError& error) {
+          this, [settle](const NoContent&) { settle(); },
+          [this, settle](const ApiError& error) {
             qWarning() << "[sidebar] the channel layout was not saved:" << error.status << error.code;
             m_context->toasts()->error(translate("channelSidebar.reorderFailed"));
-            if (serverId == m_serverId)
-              reloadStructure();
-            else
-              m_context->serverStructure()->loadServerStructure(serverId);
-            setReordering(false);
+            settle();
           });
 }
 
@@ -320,10 +329,18 @@ void SidebarController::createItem(const QString& kind, const QString& name, con
     add(layout);
     const std::optional<TreeLayout> moved = sidebar::moveItem(layout, item, *target);
     // Without the right to order channels the service keeps its own place for the new item.
-    if (moved && !m_reordering && canReorder())
+    if (moved && canReorder())
       applyAndSave(*moved);
     else
       reloadStructure();
+  };
+  // One layout save at a time: a placement waits for the save in flight.
+  const auto placeWhenFree = [this, place](const TreeItem& item, std::function<void(TreeLayout&)> add) {
+    if (!m_reordering) {
+      place(item, add);
+      return;
+    }
+    m_afterSave.append([place, item, add] { place(item, add); });
   };
   const auto done = [this](bool ok) {
     setBusy(false);
@@ -335,9 +352,9 @@ void SidebarController::createItem(const QString& kind, const QString& name, con
         ->createCategory(serverId, trimmed)
         .then(
             this,
-            [place, done](Category created) {
+            [placeWhenFree, done](Category created) {
               created.position = last;
-              place({TreeItem::Kind::Category, created.id}, [created](TreeLayout& layout) {
+              placeWhenFree({TreeItem::Kind::Category, created.id}, [created](TreeLayout& layout) {
                 layout.categories.erase(std::remove_if(layout.categories.begin(), layout.categories.end(),
                                                        [&](const Category& c) { return c.id == created.id; }),
                                         layout.categories.end());
@@ -360,9 +377,9 @@ void SidebarController::createItem(const QString& kind, const QString& name, con
           channelType == QLatin1String("voice") ? QStringLiteral("voice") : QStringLiteral("text"), parent)
       .then(
           this,
-          [place, done](Channel created) {
+          [placeWhenFree, done](Channel created) {
             created.position = last;
-            place({TreeItem::Kind::Channel, created.id}, [created](TreeLayout& layout) {
+            placeWhenFree({TreeItem::Kind::Channel, created.id}, [created](TreeLayout& layout) {
               layout.channels.erase(std::remove_if(layout.channels.begin(), layout.channels.end(),
                                                    [&](const Channel& c) { return c.id == created.id; }),
                                     layout.channels.end());
@@ -456,9 +473,12 @@ void SidebarController::setNotificationLevel(const QString& channelId, const QSt
       .then(
           this,
           [this, level](const NoContent&) {
-            // One of the four documented keys of this family.
-            m_context->toasts()->success(
-                m_context->localization()->translate("channelSidebar.notifications.success." + level));
+            static const QHash<QString, QString> done = {
+                {"Default", i18nKey("channelSidebar.notifications.success.Default")},
+                {"AllMessages", i18nKey("channelSidebar.notifications.success.AllMessages")},
+                {"MentionsOnly", i18nKey("channelSidebar.notifications.success.MentionsOnly")},
+                {"Nothing", i18nKey("channelSidebar.notifications.success.Nothing")}};
+            m_context->toasts()->success(m_context->localization()->translate(done.value(level)));
           },
           [this](const ApiError& error) {
             toastError(error, QStringLiteral("channelSidebar.notifications.failed"));
@@ -473,8 +493,14 @@ void SidebarController::setMute(const QString& channelId, const QString& key) {
       .then(
           this,
           [this, key](const NoContent&) {
-            m_context->toasts()->success(
-                m_context->localization()->translate("channelSidebar.muteSubmenu.success." + key));
+            static const QHash<QString, QString> done = {
+                {"m15", i18nKey("channelSidebar.muteSubmenu.success.m15")},
+                {"h1", i18nKey("channelSidebar.muteSubmenu.success.h1")},
+                {"h8", i18nKey("channelSidebar.muteSubmenu.success.h8")},
+                {"d1", i18nKey("channelSidebar.muteSubmenu.success.d1")},
+                {"forever", i18nKey("channelSidebar.muteSubmenu.success.forever")},
+                {"clear", i18nKey("channelSidebar.muteSubmenu.success.clear")}};
+            m_context->toasts()->success(m_context->localization()->translate(done.value(key)));
           },
           [this](const ApiError& error) {
             toastError(error, QStringLiteral("channelSidebar.muteSubmenu.failed"));

@@ -10,6 +10,8 @@
 #include <QQmlParserStatus>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace murmela {
 
 class ClientContext;
@@ -129,6 +131,8 @@ private:
   QHash<QString, bool> m_collapsed;
   int m_topLevelCount = 0;
   bool m_reordering = false;
+  // Placements of new items waiting for the layout save in flight.
+  QList<std::function<void()>> m_afterSave;
   bool m_busy = false;
 };
 

@@ -401,6 +401,8 @@ private Q_SLOTS:
              {{"unreadCount", "many"}, {"channelTagCounts", QJsonObject{{m_ids.general, 3}}}});
     QCOMPARE(notifications->unreadCount(), 0);
     QCOMPARE(notifications->tagCount(m_ids.general), 3);
+    dispatch("NotificationCountsUpdated", {{"unreadCount", 7}, {"channelTagCounts", QJsonObject{}}});
+    QCOMPARE(notifications->unreadCount(), 7);
     QCOMPARE(notifications->notifications().size(), 2);
   }
 

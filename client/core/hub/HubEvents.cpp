@@ -136,8 +136,7 @@ HubEvents::HubEvents(Parts parts, QObject* parent) : QObject(parent), m_parts(pa
   add(QStringLiteral("NotificationCreated"), [this](const QJsonObject& p) { notificationCreated(p); });
   add(QStringLiteral("NotificationCountsUpdated"), [this](const QJsonObject& p) {
     m_parts.notifications->applyCountsSnapshot(
-        readUnreadCount(p.value(QLatin1String("unreadCount"))),
-        readChannelTagCounts(p.value(QLatin1String("channelTagCounts"))));
+        readUnreadCount(p), readChannelTagCounts(p.value(QLatin1String("channelTagCounts"))));
   });
 
   // Voice.
