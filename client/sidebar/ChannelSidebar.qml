@@ -22,7 +22,7 @@ Panel {
     // The row the entity menu was opened on.
     property var menuRow: ({})
 
-    SidebarController { id: controller; serverId: sidebar.serverId }
+    SidebarController { id: controller; objectName: "sidebarController"; serverId: sidebar.serverId }
 
     function initials(name) {
         const words = name.split(" ").filter(w => w !== "")
@@ -467,6 +467,14 @@ Panel {
             text: I18n.t("common.settings")
             onTriggered: Qt.callLater(channelDialog.openEdit, sidebar.menuRow)
         }
+        MenuItem {
+            objectName: "menuPermissions"
+            visible: controller.canEditChannels || controller.canDeleteChannels
+            height: visible ? implicitHeight : 0
+            enabled: controller.canEditChannels
+            text: I18n.t("common.permissions")
+            onTriggered: Qt.callLater(permissionsDialog.openFor, sidebar.serverId, sidebar.menuRow)
+        }
         MenuSeparator { visible: entityMenu.onChannel; height: visible ? implicitHeight : 0 }
         MenuSection { visible: entityMenu.onChannel; text: I18n.t("channelSidebar.notifications.label") }
         MenuItem {
@@ -560,6 +568,7 @@ Panel {
     }
 
     ChannelDialog { id: channelDialog; controller: controller }
+    PermissionsDialog { id: permissionsDialog }
 
     component MenuSection: MenuItem {
         enabled: false

@@ -3,12 +3,14 @@
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
 #include "core/api/ServerApi.h"
+#include "core/session/AuthStore.h"
 #include "core/session/Session.h"
 #include "core/state/HubStatusStore.h"
 #include "core/state/MessageStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
+#include "core/state/VoiceRosterStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -158,6 +160,61 @@ std::function<bool()> workspaceState(QQuickWindow& window, ClientContext* contex
   };
 }
 
+// The workspace with the sidebar's marks: the signed-in workspace (as above) on a service where others
+// wrote and mentioned the user (scripts/screenshot prepares that), then the category named in
+// MURMELA_SCREENSHOT_COLLAPSE collapsed and two people in the first voice channel's roster, one speaking
+// and one muted and sharing the screen (voice rooms need a media server, which the screenshot has not).
+std::function<bool()> sidebarState(QQuickWindow& window, ClientContext* context) {
+  auto workspace = workspaceState(window, context);
+  auto staged = std::make_shared<bool>(false);
+  return [&window, context, workspace, staged] {
+    if (!workspace())
+      return false;
+    const ServerStore* servers = context->servers();
+    const QString serverId = servers->activeServerId();
+    // Loaded views are reached through the item tree only.
+    const std::function<QQuickItem*(QQuickItem*)> findSidebar = [&](QQuickItem* item) -> QQuickItem* {
+      if (item->objectName() == QLatin1String("channelSidebar"))
+        return item;
+      for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findSidebar(child))
+          return found;
+      return nullptr;
+    };
+    QQuickItem* panel = findSidebar(window.contentItem());
+    QObject* sidebar = panel ? panel->findChild<QObject*>(QStringLiteral("sidebarController")) : nullptr;
+    if (!sidebar || servers->channels(serverId).isEmpty())
+      return false;
+    if (!*staged) {
+      const QString collapse = qEnvironmentVariable("MURMELA_SCREENSHOT_COLLAPSE");
+      for (const Category& category : servers->categories(serverId)) {
+        if (category.name == collapse)
+          QMetaObject::invokeMethod(sidebar, "toggleCategory", Q_ARG(QString, category.id));
+      }
+      QList<Member> others;
+      for (const Member& member : servers->members(serverId)) {
+        if (member.userId != context->authStore()->currentUserId().value_or(QString()))
+          others.append(member);
+      }
+      for (const Channel& channel : servers->channels(serverId)) {
+        if (channel.type != QLatin1String("voice"))
+          continue;
+        for (int i = 0; i < std::min<qsizetype>(2, others.size()); ++i) {
+          VoiceParticipant person =
+              VoiceParticipant::reported(others[i].userId, others[i].displayName, others[i].avatarUrl);
+          person.isSpeaking = i == 0;
+          person.isMuted = i == 1;
+          person.isScreenSharing = i == 1;
+          context->voiceRosters()->upsertChannelParticipant(channel.id, person);
+        }
+        break;
+      }
+      *staged = true;
+    }
+    return true;
+  };
+}
+
 // Prepares a named state; the returned check tells when the state is ready to be captured.
 std::optional<std::function<bool()>> prepareState(const QString& state, QQuickWindow& window,
                                                   ClientContext* context) {
@@ -187,6 +244,8 @@ std::optional<std::function<bool()>> prepareState(const QString& state, QQuickWi
   }
   if (state == QLatin1String("workspace") && context)
     return workspaceState(window, context);
+  if (state == QLatin1String("sidebar") && context)
+    return sidebarState(window, context);
   return std::nullopt;
 }
 

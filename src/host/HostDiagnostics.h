@@ -15,7 +15,8 @@ namespace murmela::host {
 //  MURMELA_SCREENSHOT=FILE.png       saves the window once it has drawn, then exits;
 //  MURMELA_SCREENSHOT_STATE=NAME     prepares a named state of the client before the screenshot
 //                                    ("workspace" signs in as MURMELA_SCREENSHOT_USER with
-//                                    MURMELA_SCREENSHOT_PASSWORD).
+//                                    MURMELA_SCREENSHOT_PASSWORD; "sidebar" does the same, collapses
+//                                    the category MURMELA_SCREENSHOT_COLLAPSE and fills a voice roster).
 // Returns false when a requested state is unknown.
 bool installDiagnostics(QQuickWindow& window, ClientContext* context);
 

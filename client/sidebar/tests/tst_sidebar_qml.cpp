@@ -1,6 +1,7 @@
 // The sidebar and the dock rendered offscreen against the local service: badges that rise with hub
 // events and clear on opening, building a server's tree through the dialogs with a scripted drag, a
-// failed layout save, the permission gates, joining by an invite link and deleting a server.
+// failed layout save, the permission gates, a channel's permission rules, joining by an invite link and
+// deleting a server.
 #include "Scenario.h"
 #include "ServiceProcess.h"
 #include "ShellTestClient.h"
@@ -314,7 +315,8 @@ private Q_SLOTS:
     QVERIFY(confirmButton->isEnabled());
     click(window, confirmButton);
     QTRY_VERIFY(context->servers()->servers().isEmpty());
-    QCOMPARE(context->workspace()->activeWorkspace(), WorkspaceStore::friends);
+    // The hub may report the removal before the call answers; the home space opens with the answer.
+    QTRY_COMPARE(context->workspace()->activeWorkspace(), WorkspaceStore::friends);
     QCOMPARE(m_api->get("/api/servers/" + serverId, owner.accessToken).status, 404);
   }
 
@@ -368,6 +370,50 @@ private Q_SLOTS:
     QTest::mouseRelease(&window, Qt::LeftButton, {}, to, 5);
     QVERIFY(row(client, "second")->y() > row(client, "general")->y());
     QCOMPARE(serviceTree(*m_api, server.serverId, owner.accessToken), before);
+  }
+
+  void permissionRulesOfAChannelRoundTrip() {
+    const Account owner = newUser("keeper");
+    Scenario scenario(*m_api);
+    const ServerSetup server = scenario.createServer(owner, QStringLiteral("Rules"));
+    ShellTestClient client(m_service.baseUrl());
+    open(client, owner);
+    if (QTest::currentTestFailed())
+      return;
+    QQuickWindow& window = client.window();
+    QTRY_VERIFY(row(client, "general"));
+
+    click(window, row(client, "general"), Qt::RightButton);
+    waitOpened(client.window().contentItem(), "menuPermissions");
+    choose(shown(client, "menuPermissions"));
+    QTRY_VERIFY(shown(client, "permissionsSave") && shown(client, "permissionsSave")->isEnabled());
+    QVERIFY(shown(client, "rule-@everyone"));
+    // The toggles of a long rule sit below the fold of its scroll area: pressed through their signal.
+    // Each change redraws the rules, so the rule is looked up again every time.
+    const auto toggle = [&](const QString& name) {
+      QQuickItem* item = shownIn(shown(client, "rule-@everyone"), name);
+      QVERIFY2(item, qPrintable(name));
+      QVERIFY(QMetaObject::invokeMethod(item, "clicked"));
+    };
+    // Allow, then deny (which clears the allow), then allow and allow again (which clears it).
+    toggle(QStringLiteral("allow-SendMessages"));
+    toggle(QStringLiteral("deny-SendMessages"));
+    toggle(QStringLiteral("allow-AddReactions"));
+    toggle(QStringLiteral("allow-AddReactions"));
+    toggle(QStringLiteral("allow-ViewChannel"));
+    click(window, shown(client, "permissionsSave"));
+    QTRY_VERIFY(!shown(client, "permissionsSave"));
+
+    const QJsonArray saved =
+        m_api
+            ->get("/api/servers/" + server.serverId + "/channels/" + server.textChannelId + "/permissions",
+                  owner.accessToken)
+            .array();
+    QCOMPARE(saved.size(), 1);
+    const QJsonObject rule = saved.first().toObject();
+    QCOMPARE(rule["targetType"].toString(), QStringLiteral("Everyone"));
+    QCOMPARE(rule["allowPermissions"].toArray(), QJsonArray{"ViewChannel"});
+    QCOMPARE(rule["denyPermissions"].toArray(), QJsonArray{"SendMessages"});
   }
 
   void joinsByAnInviteLinkFromTheDialog() {
