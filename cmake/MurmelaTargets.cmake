@@ -26,3 +26,18 @@ function(murmela_add_test)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_LOGGING_RULES=qt.qpa.*=false;${T_ENV}"
     LABELS "${T_LABELS}")
 endfunction()
+
+# Adds a folder's QML files to the client's QML module. Qt attaches the compile steps of these files only
+# to a target of the calling folder, so one is made here to carry them; the QML type registration
+# includes the folder's headers by bare name.
+function(murmela_add_client_qml name)
+  qt_target_qml_sources(murmela_client QML_FILES ${ARGN})
+  set(_cache)
+  foreach(_file IN LISTS ARGN)
+    get_filename_component(_name ${_file} NAME_WE)
+    list(APPEND _cache ${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/murmela_client_${_name}_qml.cpp)
+  endforeach()
+  add_custom_target(murmela_client_${name}_qml DEPENDS ${_cache})
+  add_dependencies(murmela_client murmela_client_${name}_qml)
+  target_include_directories(murmela_client PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
