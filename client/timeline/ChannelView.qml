@@ -71,7 +71,15 @@ Item {
                 objectName: "channelSearch"
                 width: 260
                 placeholderText: I18n.t("chat.search.placeholder")
+                placeholderTextColor: Theme.textMuted
+                color: Theme.text
+                selectionColor: Theme.selection
                 rightPadding: clearButton.visible ? 28 : 8
+                background: Rectangle {
+                    radius: Theme.radiusSmall
+                    color: Theme.surfaceLow
+                    border.color: searchBox.activeFocus ? Theme.accent : Theme.border
+                }
                 ToolButton {
                     id: clearButton
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
@@ -82,9 +90,21 @@ Item {
                 }
             }
             Button {
+                id: pinsToggle
                 objectName: "pinsToggle"
                 text: I18n.t("chat.pins.title")
                 checkable: true
+                contentItem: Text {
+                    text: pinsToggle.text
+                    color: pinsToggle.checked ? Theme.primary : Theme.text
+                    font.pixelSize: Theme.fontSizeSmall
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: Theme.radiusSmall
+                    color: pinsToggle.checked ? Theme.selection : pinsToggle.hovered ? Theme.hover : Theme.surfaceLow
+                    border.color: pinsToggle.visualFocus ? Theme.accent : Theme.border
+                }
                 checked: view.pinsOpen
                 onToggled: view.pinsOpen = checked
                 ToolTip.visible: hovered

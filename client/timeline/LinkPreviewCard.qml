@@ -60,12 +60,21 @@ AbstractButton {
             fillMode: Image.PreserveAspectCrop
             source: card.imageUrl
         }
-        Text {
+        // Without a picture the card shows where the link leads; an emoji here would need a colour font.
+        Rectangle {
             id: placeholder
             visible: !thumb.visible
             anchors { right: parent.right; rightMargin: card.dismissible ? 38 : 10; verticalCenter: parent.verticalCenter }
-            text: "🔗"
-            font.pixelSize: 28
+            width: 48
+            height: 48
+            radius: Theme.radiusSmall
+            color: Theme.surfaceRaised
+            Text {
+                anchors.centerIn: parent
+                text: "↗"
+                color: Theme.textMuted
+                font.pixelSize: 22
+            }
         }
         ToolButton {
             visible: card.dismissible
