@@ -1,7 +1,10 @@
 // The draft's text rules: mention ranges through edits, tokens both ways, "@" triggers, suggestions and
 // slash commands.
 #include "composer/DraftText.h"
+#include "composer/LinkPreviewResolver.h"
 #include "composer/MentionSuggestions.h"
+#include "composer/PendingAttachments.h"
+#include "composer/PollComposerModel.h"
 #include "composer/SlashCommands.h"
 
 #include <QTest>
@@ -273,6 +276,134 @@ private Q_SLOTS:
     QCOMPARE(resolveCommand(commands, "echo", "4")->id, QStringLiteral("4"));
     QCOMPARE(resolveCommand(commands, "roll", "4")->id, QStringLiteral("1"));
     QVERIFY(!resolveCommand(commands, "nothing", {}));
+  }
+
+  void admission() {
+    const auto file = [](qint64 size, const QString& name = QStringLiteral("a.bin")) {
+      return FileCandidate{name, size, {}, QStringLiteral("/tmp/") + name};
+    };
+    // Seven files offered to a composer that holds three: two fit, five are refused.
+    QList<FileCandidate> seven;
+    for (int i = 0; i < 7; ++i)
+      seven << file(10, QStringLiteral("f%1").arg(i));
+    Admission admitted = admitFiles(3, seven);
+    QCOMPARE(admitted.accepted.size(), 2);
+    QCOMPARE(admitted.accepted[1].fileName, QStringLiteral("f1"));
+    QCOMPARE(admitted.rejected, 5);
+    QCOMPARE(rejectionText(admitted.rejected),
+             QStringLiteral("5 dosya eklenemedi. Dosya başına sınır 25 MB."));
+    QCOMPARE(rejectionText(1), QStringLiteral("Bir dosya eklenemedi. Dosya başına sınır 25 MB."));
+    QVERIFY(rejectionText(0).isEmpty());
+
+    // The size limit is inclusive; empty files and blank names are refused without using a place.
+    admitted =
+        admitFiles(0, {file(26214400), file(26214401), file(0), file(5, QStringLiteral("  ")), file(1)});
+    QCOMPARE(admitted.accepted.size(), 2);
+    QCOMPARE(admitted.accepted[0].size, 26214400);
+    QCOMPARE(admitted.rejected, 3);
+  }
+
+  void contentTypes_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("own type wins") << "a.png"
+                                   << "image/x-custom"
+                                   << "image/x-custom";
+    QTest::newRow("upper-case jpeg") << "PHOTO.JPEG"
+                                     << ""
+                                     << "image/jpeg";
+    QTest::newRow("jpg") << "a.jpg"
+                         << ""
+                         << "image/jpeg";
+    QTest::newRow("webp") << "a.webp"
+                          << ""
+                          << "image/webp";
+    QTest::newRow("gif") << "a.gif"
+                         << ""
+                         << "image/gif";
+    QTest::newRow("pdf") << "doc.pdf"
+                         << ""
+                         << "application/pdf";
+    QTest::newRow("other") << "notes.txt"
+                           << ""
+                           << "application/octet-stream";
+    QTest::newRow("no extension") << "README"
+                                  << ""
+                                  << "application/octet-stream";
+  }
+  void contentTypes() {
+    QFETCH(QString, name);
+    QFETCH(QString, own);
+    QFETCH(QString, sent);
+    QCOMPARE(contentTypeFor(name, own), sent);
+  }
+
+  void pollValidity_data() {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("two options") << "Lunch?" << QStringList{"Pizza", "Soup"} << true;
+    QTest::newRow("equal but for case") << "Lunch?" << QStringList{"Pizza", " pizza "} << false;
+    QTest::newRow("turkish case") << "Şehir?" << QStringList{"İzmir", "izmir", "Van"} << true;
+    QTest::newRow("blank third") << "Lunch?" << QStringList{"Pizza", "Soup", "  "} << true;
+    QTest::newRow("one real option") << "Lunch?" << QStringList{"Pizza", ""} << false;
+    QTest::newRow("blank question") << "   " << QStringList{"Pizza", "Soup"} << false;
+  }
+  void pollValidity() {
+    QFETCH(QString, question);
+    QFETCH(QStringList, options);
+    QFETCH(bool, valid);
+    QCOMPARE(pollIsValid(question, options), valid);
+  }
+
+  // The resolver waits for 350 ms of quiet, cancels what a newer link supersedes, and a dismissed link
+  // is sent as suppressed.
+  void linkPreviewResolution() {
+    QList<ApiCall<LinkPreview>> calls;
+    QStringList asked;
+    LinkPreviewResolver resolver([&](const QString& url) {
+      asked << url;
+      calls << ApiCall<LinkPreview>();
+      return calls.last();
+    });
+    QElapsedTimer quiet;
+    quiet.start();
+    resolver.setText(QStringLiteral("see https://one.example/a."));
+    QVERIFY(!resolver.loading());
+    QTRY_COMPARE(asked.size(), 1);
+    QVERIFY(quiet.elapsed() >= 340);
+    QCOMPARE(asked[0], QStringLiteral("https://one.example/a"));
+    QVERIFY(resolver.loading() && resolver.visible());
+
+    // A newer link aborts the running request; text that keeps the same first link changes nothing.
+    resolver.setText(QStringLiteral("see https://two.example and https://one.example/a"));
+    QVERIFY(calls[0].isDropped());
+    QVERIFY(!resolver.loading());
+    resolver.setText(QStringLiteral("see https://two.example and more"));
+    QTRY_COMPARE(asked.size(), 2);
+    calls[1].resolve(LinkPreview{QStringLiteral("https://two.example"), "Two", "Title", "", std::nullopt});
+    QVERIFY(!resolver.loading());
+    QCOMPARE(resolver.outgoing().linkPreview->title, QStringLiteral("Title"));
+    QVERIFY(!resolver.outgoing().suppressLinkPreview);
+
+    resolver.dismiss();
+    QVERIFY(!resolver.visible());
+    QVERIFY(!resolver.outgoing().linkPreview);
+    QVERIFY(resolver.outgoing().suppressLinkPreview);
+    // The dismissed link is not asked for again while it stays the first one.
+    resolver.setText(QStringLiteral("https://two.example again"));
+    QVERIFY(!resolver.pending());
+
+    // A failure means no card; a slash draft asks for nothing.
+    resolver.setText(QStringLiteral("https://three.example"));
+    QVERIFY(!resolver.outgoing().suppressLinkPreview);
+    QTRY_COMPARE(asked.size(), 3);
+    calls[2].reject(ApiError::withMessage(404, {}));
+    QVERIFY(!resolver.visible());
+    resolver.setDisabled(true);
+    resolver.setText(QStringLiteral("/cmd https://four.example"));
+    QVERIFY(!resolver.pending() && !resolver.loading());
   }
 };
 

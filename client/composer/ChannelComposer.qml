@@ -1,0 +1,309 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Murmela
+
+// The composer under a text channel's stream: reply bar, attachments, link preview, command bar, the
+// field with its suggestions, and the tool row.
+Item {
+    id: composer
+    objectName: "channelComposer"
+    property string serverId: ""
+    property string channelId: ""
+    // The ChannelView it sits in: dropped files and the edit action of own messages come from there.
+    property var channelView: null
+    readonly property alias model: model
+    readonly property alias field: field
+    readonly property alias pollDialog: pollDialog
+
+    implicitHeight: column.implicitHeight + 16
+
+    ChannelComposerModel {
+        id: model
+        serverId: composer.serverId
+        channelId: composer.channelId
+        onFocusRequested: Qt.callLater(() => field.focusField())
+    }
+
+    Connections {
+        target: composer.channelView
+        ignoreUnknownSignals: true
+        function onFilesDropped(urls) { model.addFileUrls(urls) }
+    }
+
+    // Editing an own message: the stream's edit action opens it here, above the composer.
+    MessageEditorModel {
+        id: editModel
+        serverId: composer.serverId
+    }
+    Connections {
+        target: composer.channelView ? composer.channelView.stream : null
+        ignoreUnknownSignals: true
+        function onEditRequested(message) {
+            editModel.begin(message)
+            Qt.callLater(() => editField.focusField())
+        }
+    }
+    onChannelIdChanged: if (editModel.editing) editModel.cancel()
+
+    FileDialog {
+        id: picker
+        fileMode: FileDialog.OpenFiles
+        onAccepted: model.addFileUrls(selectedFiles)
+    }
+
+    ColumnLayout {
+        id: column
+        x: 16
+        y: 4
+        width: parent.width - 32
+        spacing: 6
+
+        MentionPopover {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            editor: editModel.editing ? editModel.editor : model.editor
+        }
+
+        Rectangle {
+            objectName: "messageEditor"
+            visible: editModel.editing
+            Layout.fillWidth: true
+            Layout.preferredHeight: visible ? editColumn.implicitHeight + 16 : 0
+            radius: Theme.radius
+            color: Theme.surfaceRaised
+            border.color: Theme.accent
+            ColumnLayout {
+                id: editColumn
+                x: 8; y: 8
+                width: parent.width - 16
+                spacing: 4
+                Text { text: I18n.t("chat.action.edit"); color: Theme.primary; font.pixelSize: Theme.fontSizeKicker; font.bold: true }
+                DraftField {
+                    id: editField
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    editor: editModel.editor
+                    enabled: !editModel.saving
+                    onSubmitted: editModel.save()
+                    onCancelled: editModel.cancel()
+                }
+                Text { text: I18n.t("chat.editHint"); color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall }
+            }
+        }
+        SlashPopover {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            editor: model.editor
+        }
+
+        Rectangle {
+            id: box
+            Layout.fillWidth: true
+            Layout.preferredHeight: inner.implicitHeight + 16
+            radius: Theme.radius
+            color: Theme.surfaceRaised
+            border.color: field.area.activeFocus ? Theme.accent : Theme.border
+
+            ColumnLayout {
+                id: inner
+                x: 8; y: 8
+                width: parent.width - 16
+                spacing: 6
+
+                // Reply bar.
+                RowLayout {
+                    objectName: "replyBar"
+                    visible: model.replyActive
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Text { text: I18n.t("chat.replying"); color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall }
+                    Text { objectName: "replyAuthor"; text: model.replyAuthor; color: Theme.text; font.bold: true; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
+                    Text {
+                        objectName: "replyPreview"
+                        Layout.fillWidth: true
+                        text: model.replyPreview
+                        color: Theme.textMuted
+                        elide: Text.ElideRight
+                        font.pixelSize: Theme.fontSizeSmall
+                        textFormat: Text.PlainText
+                    }
+                    ToolButton {
+                        objectName: "clearReply"
+                        text: "×"
+                        Accessible.name: I18n.t("chat.clearReply")
+                        onClicked: model.clearReply()
+                    }
+                }
+
+                // Attachments.
+                Flow {
+                    objectName: "attachmentList"
+                    visible: model.attachments.count > 0
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: model.attachments
+                        Rectangle {
+                            id: chip
+                            required property string attachmentId
+                            required property string fileName
+                            required property string sizeText
+                            required property string status
+                            required property string statusText
+                            required property string previewUrl
+                            objectName: "attachment." + fileName
+                            width: 240
+                            height: 56
+                            radius: Theme.radiusSmall
+                            color: Theme.surfaceHighest
+                            border.color: status === "error" ? Theme.danger : "transparent"
+                            Row {
+                                x: 6
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 8
+                                Rectangle {
+                                    width: 44; height: 44
+                                    radius: 4
+                                    color: Theme.surfaceLow
+                                    clip: true
+                                    Image {
+                                        anchors.fill: parent
+                                        visible: chip.previewUrl !== ""
+                                        source: chip.previewUrl
+                                        sourceSize: Qt.size(88, 88)
+                                        fillMode: Image.PreserveAspectCrop
+                                        asynchronous: true
+                                    }
+                                    Text { anchors.centerIn: parent; visible: chip.previewUrl === ""; text: "📄"; font.pixelSize: 20 }
+                                }
+                                Column {
+                                    width: 150
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    Text {
+                                        width: parent.width
+                                        text: chip.fileName
+                                        color: Theme.text
+                                        elide: Text.ElideMiddle
+                                        textFormat: Text.PlainText
+                                        ToolTip.visible: nameHover.hovered
+                                        ToolTip.text: chip.fileName
+                                        HoverHandler { id: nameHover }
+                                    }
+                                    Text {
+                                        objectName: "attachmentStatus"
+                                        width: parent.width
+                                        text: chip.sizeText + " - " + chip.statusText
+                                        color: chip.status === "error" ? Theme.danger : Theme.textMuted
+                                        font.pixelSize: Theme.fontSizeSmall
+                                        wrapMode: Text.Wrap
+                                        maximumLineCount: 2
+                                        elide: Text.ElideRight
+                                        textFormat: Text.PlainText
+                                    }
+                                }
+                            }
+                            ToolButton {
+                                objectName: "removeAttachment"
+                                anchors { right: parent.right; top: parent.top }
+                                text: "✕"
+                                enabled: !model.busy
+                                Accessible.name: I18n.t("chat.removeAttachment")
+                                onClicked: model.attachments.remove(chip.attachmentId)
+                            }
+                        }
+                    }
+                }
+
+                LinkPreviewCard {
+                    objectName: "composerLinkPreview"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    visible: model.linkPreview.visible
+                    preview: model.linkPreview.loading ? null : model.linkPreview.preview
+                    fallbackUrl: model.linkPreview.url
+                    loading: model.linkPreview.loading
+                    dismissible: true
+                    onDismissed: model.linkPreview.dismiss()
+                }
+
+                // The command the slash draft will run.
+                Column {
+                    objectName: "commandBar"
+                    visible: model.editor.resolvedCommand.id !== undefined
+                    Layout.fillWidth: true
+                    Row {
+                        spacing: 8
+                        Text { text: model.editor.resolvedCommand.botDisplayName || ""; color: Theme.text; font.bold: true; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
+                        Text { text: model.editor.resolvedCommand.syntax || ""; color: Theme.primary; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
+                    }
+                    Text { text: model.editor.resolvedCommand.description || ""; color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    ToolButton {
+                        objectName: "attachButton"
+                        text: "+"
+                        enabled: model.canAttach
+                        Accessible.name: I18n.t("chat.attachFile")
+                        ToolTip.visible: hovered
+                        ToolTip.text: I18n.t("chat.attachFile")
+                        onClicked: picker.open()
+                    }
+                    DraftField {
+                        id: field
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: implicitHeight
+                        editor: model.editor
+                        enabled: !model.busy && !model.blocked
+                        placeholderText: model.blocked ? I18n.t("errors.api.messages.send_blocked")
+                                                       : I18n.t("chat.placeholder", { channel: model.channelName })
+                        pasteHandler: () => model.pasteFiles()
+                        onSubmitted: model.send()
+                    }
+                    ToolButton {
+                        objectName: "pollButton"
+                        text: "▤"
+                        enabled: !model.busy && !model.blocked && model.attachments.count === 0
+                        Accessible.name: I18n.t("chat.poll.composer.openButton")
+                        ToolTip.visible: hovered
+                        ToolTip.text: I18n.t("chat.poll.composer.openButton")
+                        onClicked: pollDialog.open()
+                    }
+                    ToolButton {
+                        text: "GIF"
+                        enabled: !model.busy
+                        Accessible.name: I18n.t("chat.addGif")
+                    }
+                    ToolButton {
+                        text: "☺"
+                        enabled: !model.busy
+                        Accessible.name: I18n.t("chat.emoji")
+                    }
+                    Button {
+                        objectName: "sendButton"
+                        text: model.busy ? I18n.t("chat.sending") : I18n.t("chat.send")
+                        enabled: model.canSend
+                        onClicked: model.send()
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "slowmodeNotice"
+            visible: model.slowmodeRemaining > 0
+            text: I18n.t("errors.api.messages.slowmode_rate_limited", { retryAfterSeconds: model.slowmodeRemaining })
+            color: Theme.textMuted
+            font.pixelSize: Theme.fontSizeSmall
+        }
+    }
+
+    PollDialog {
+        id: pollDialog
+        channelId: composer.channelId
+    }
+}

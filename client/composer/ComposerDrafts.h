@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+namespace murmela {
+
+class ClientContext;
+
+// The unsent text of each channel for this session (encoded, so mentions survive), so that switching
+// channels loses nothing. It belongs to the client context and is emptied on sign-out.
+class ComposerDrafts : public QObject {
+  Q_OBJECT
+public:
+  static ComposerDrafts* of(ClientContext* context);
+
+  QString take(const QString& channelId) const { return m_drafts.value(channelId); }
+  void keep(const QString& channelId, const QString& encoded);
+
+private:
+  explicit ComposerDrafts(QObject* parent) : QObject(parent) {}
+  QHash<QString, QString> m_drafts;
+};
+
+} // namespace murmela
