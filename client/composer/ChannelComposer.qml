@@ -274,6 +274,36 @@ Item {
                         onClicked: pollDialog.open()
                     }
                     ToolButton {
+                        objectName: "voiceButton"
+                        visible: !model.recorder.recording
+                        text: "🎤"
+                        enabled: model.canAttach
+                        Accessible.name: I18n.t("chat.voiceMessage.start")
+                        ToolTip.visible: hovered
+                        ToolTip.text: I18n.t("chat.voiceMessage.start")
+                        onClicked: model.recorder.start()
+                    }
+                    ToolButton {
+                        objectName: "voiceStop"
+                        visible: model.recorder.recording
+                        text: "■"
+                        Accessible.name: I18n.t("chat.voiceMessage.stop")
+                        onClicked: model.recorder.stop()
+                    }
+                    Text {
+                        objectName: "voiceElapsed"
+                        visible: model.recorder.recording
+                        text: model.recorder.elapsedText
+                        color: Theme.danger
+                    }
+                    ToolButton {
+                        objectName: "voiceCancel"
+                        visible: model.recorder.recording
+                        text: "✕"
+                        Accessible.name: I18n.t("common.cancel")
+                        onClicked: model.recorder.cancel()
+                    }
+                    ToolButton {
                         text: "GIF"
                         enabled: !model.busy
                         Accessible.name: I18n.t("chat.addGif")

@@ -85,8 +85,11 @@ ChannelComposerModel::ChannelComposerModel(QObject* parent) :
           return m_context ? m_context->linkPreviewApi()->resolve(url)
                            : ApiCall<LinkPreview>::failed(ApiError::noAnswer());
         },
-        this)) {
+        this)),
+    m_recorder(new VoiceRecorder(this)) {
   m_editor->setSlashCommands(true);
+  connect(m_recorder, &VoiceRecorder::recorded, this, &ChannelComposerModel::addFileData);
+  connect(m_recorder, &VoiceRecorder::failed, this, [this](const QString& key) { toastError(tr(key)); });
   connect(m_editor, &DraftEditor::edited, this, &ChannelComposerModel::draftEdited);
   connect(m_editor, &DraftEditor::textChanged, this, [this] {
     m_linkPreview->setText(m_editor->text());
@@ -170,6 +173,7 @@ void ChannelComposerModel::setChannelId(const QString& channelId) {
 
 void ChannelComposerModel::switchChannel(const QString& from) {
   ++m_generation;
+  m_recorder->cancel();
   if (!from.isEmpty()) {
     ComposerDrafts::of(m_context)->keep(from, m_editor->encodedText());
     m_context->messages()->clearReplyTarget(from);

@@ -3,6 +3,7 @@
 #include "DraftEditor.h"
 #include "LinkPreviewResolver.h"
 #include "PendingAttachments.h"
+#include "VoiceRecorder.h"
 #include "core/hub/TypingThrottle.h"
 
 #include <QObject>
@@ -34,6 +35,7 @@ class ChannelComposerModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(murmela::DraftEditor* editor READ editor CONSTANT)
   Q_PROPERTY(murmela::PendingAttachments* attachments READ attachments CONSTANT)
   Q_PROPERTY(murmela::LinkPreviewResolver* linkPreview READ linkPreview CONSTANT)
+  Q_PROPERTY(murmela::VoiceRecorder* recorder READ recorder CONSTANT)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
   Q_PROPERTY(bool canAttach READ canAttach NOTIFY stateChanged)
@@ -58,6 +60,7 @@ public:
   DraftEditor* editor() const { return m_editor; }
   PendingAttachments* attachments() const { return m_attachments; }
   LinkPreviewResolver* linkPreview() const { return m_linkPreview; }
+  VoiceRecorder* recorder() const { return m_recorder; }
   bool busy() const { return m_sending > 0; }
   bool canSend() const;
   bool canAttach() const;
@@ -110,6 +113,7 @@ private:
   DraftEditor* m_editor;
   PendingAttachments* m_attachments;
   LinkPreviewResolver* m_linkPreview;
+  VoiceRecorder* m_recorder;
   QString m_serverId;
   QString m_channelId;
   bool m_complete = false;

@@ -88,9 +88,17 @@ Item {
     Component {
         id: textStage
         ChannelView {
+            id: channelView
             serverId: layout.serverId
             channelId: layout.stageChannel ? layout.stageChannel.id : ""
             focusText: (ServerStore.channelsModel(layout.serverId).count, Navigation.focusText(layout.serverId))
+            composer: Component {
+                ChannelComposer {
+                    serverId: channelView.serverId
+                    channelId: channelView.channelId
+                    channelView: channelView
+                }
+            }
         }
     }
     Component {

@@ -16,6 +16,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -69,6 +71,8 @@ public:
     QFile file(QUrl(url).toLocalFile());
     return file.open(QIODevice::Append) && file.write(QByteArray(extra, 'x')) == extra;
   }
+
+  Q_INVOKABLE bool hasMicrophone() const { return !QMediaDevices::audioInputs().isEmpty(); }
 
   // The channel's messages as ada's and bruno's stores hold them.
   Q_INVOKABLE QVariantList adaMessages() const { return messagesOf(m_ada.get()); }

@@ -42,7 +42,7 @@ class DictionaryTest : public QObject {
 private Q_SLOTS:
   void turkishHoldsExactlyTheKeySetAndEnglishLacksOnlySlowMode() {
     const QSet<QString> expected = expectedKeys();
-    QCOMPARE(expected.size(), 1450);
+    QCOMPARE(expected.size(), 1451);
     const Dictionary& dictionary = Dictionary::builtIn();
     const QStringList trKeys = dictionary.keys(Language::Tr);
     const QSet<QString> tr(trKeys.begin(), trKeys.end());
@@ -73,7 +73,7 @@ private Q_SLOTS:
                                                   {"profile", 30},
                                                   {"moderation", 59},
                                                   {"mentions", 5},
-                                                  {"chat", 157},
+                                                  {"chat", 158},
                                                   {"quickSwitcher", 11},
                                                   {"channelSidebar", 98},
                                                   {"voice", 70},

@@ -212,5 +212,23 @@ Item {
             tryVerify(() => lastOf(fixture.adaMessages()).content.indexOf("rolled") >= 0, 10000)
             tryCompare(area(), "text", "")
         }
+
+        function test_7_voiceMessageIsSentAsAnAttachment() {
+            if (!fixture.hasMicrophone())
+                skip("no audio input: run under scripts/test, whose session has a null microphone")
+            mouseClick(findNamed(composer, "voiceButton"))
+            tryVerify(() => model.recorder.recording)
+            verify(findNamed(composer, "voiceStop").visible)
+            tryCompare(findNamed(composer, "voiceElapsed"), "text", "0:01", 5000)
+            mouseClick(findNamed(composer, "voiceStop"))
+            tryVerify(() => !model.recorder.recording)
+            compare(model.attachments.count, 1)
+            // Sent like any file (the upload path is the first case's); the stream's audio player is not
+            // part of this test.
+            const name = model.attachments.data(model.attachments.index(0, 0), 258)
+            verify(/^voice-\d+\.webm$/.test(name), name)
+            model.attachments.remove(model.attachments.data(model.attachments.index(0, 0), 257))
+            compare(model.attachments.count, 0)
+        }
     }
 }
