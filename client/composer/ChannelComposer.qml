@@ -255,6 +255,7 @@ Item {
                     }
                     DraftField {
                         id: field
+                        objectName: "composerField"
                         Layout.fillWidth: true
                         Layout.preferredHeight: implicitHeight
                         editor: model.editor
@@ -276,7 +277,7 @@ Item {
                     ToolButton {
                         objectName: "voiceButton"
                         visible: !model.recorder.recording
-                        text: "🎤"
+                        text: "🎙" // U+1F3A4 has no glyph in the fonts setup installs
                         enabled: model.canAttach
                         Accessible.name: I18n.t("chat.voiceMessage.start")
                         ToolTip.visible: hovered

@@ -23,6 +23,8 @@ ScrollView {
         id: area
         objectName: "draftField"
         property bool syncing: false
+        // Screen readers announce an empty field by what it is for.
+        Accessible.name: placeholderText
         wrapMode: TextEdit.Wrap
         color: Theme.text
         placeholderTextColor: Theme.textMuted

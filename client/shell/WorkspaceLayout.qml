@@ -88,15 +88,16 @@ Item {
     Component {
         id: textStage
         ChannelView {
-            id: channelView
+            id: stageView
             serverId: layout.serverId
             channelId: layout.stageChannel ? layout.stageChannel.id : ""
             focusText: (ServerStore.channelsModel(layout.serverId).count, Navigation.focusText(layout.serverId))
             composer: Component {
+                // The composer's own `channelView` property would shadow an id of that name.
                 ChannelComposer {
-                    serverId: channelView.serverId
-                    channelId: channelView.channelId
-                    channelView: channelView
+                    serverId: stageView.serverId
+                    channelId: stageView.channelId
+                    channelView: stageView
                 }
             }
         }

@@ -316,13 +316,18 @@ QString ChannelTimeline::replyPreview(const QVariant& replyTo) const {
     return {};
   if (reply.value(QStringLiteral("isDeleted")).toBool())
     return l10n->translate(QStringLiteral("chat.deletedMessage"));
+  return timeline::replyPreviewText(plainText(reply.value(QStringLiteral("content")).toString()));
+}
+
+QString ChannelTimeline::plainText(const QString& content) const {
+  const Localization* l10n = m_context ? m_context->localization() : nullptr;
+  if (!l10n)
+    return content;
   const auto label = [this](ContentSegment::Kind kind, const QString& id) {
     return mentionLabel(kind == ContentSegment::Kind::RoleMention, id);
   };
-  return timeline::replyPreviewText(
-      timeline::decodePlainText(reply.value(QStringLiteral("content")).toString(), label,
-                                l10n->translate(QStringLiteral("mentions.labelFallback")),
-                                l10n->translate(QStringLiteral("mentions.roleFallback"))));
+  return timeline::decodePlainText(content, label, l10n->translate(QStringLiteral("mentions.labelFallback")),
+                                   l10n->translate(QStringLiteral("mentions.roleFallback")));
 }
 
 QString ChannelTimeline::formatSize(qint64 bytes) const {

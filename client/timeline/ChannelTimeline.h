@@ -71,6 +71,8 @@ public:
   // "mention:<id>").
   Q_INVOKABLE QString contentHtml(const QString& content) const;
   Q_INVOKABLE QString replyPreview(const QVariant& replyTo) const;
+  // The content as it reads, mentions as "@name": what assistive tools announce for a row.
+  Q_INVOKABLE QString plainText(const QString& content) const;
   Q_INVOKABLE QString formatSize(qint64 bytes) const;
   Q_INVOKABLE QString displayHost(const QString& url) const;
 

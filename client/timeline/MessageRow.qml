@@ -22,7 +22,8 @@ Item {
     readonly property bool highlighted: MessageStore.highlightedMessageId === model.id
     readonly property bool deleted: model.isDeleted
     readonly property string trimmedContent: (model.content || "").trim()
-    readonly property bool hovered: hover.hovered
+    // The actions reach over the row above: the pointer on them must keep them.
+    readonly property bool hovered: hover.hovered || (actions.item !== null && actions.item.pointerInside)
     readonly property var attachments: model.attachments || []
     // Built on demand: a bound object would be made for every row created while scrolling.
     function message() {
@@ -33,8 +34,22 @@ Item {
 
     implicitHeight: body.implicitHeight + (divider ? dividerLine.height : 0) + (header ? 10 : 2)
     height: implicitHeight
+    // Above its neighbours while its actions are out: recycled rows stack in creation order.
+    z: actions.active ? 2 : 1
 
-    HoverHandler { id: hover }
+    // Read out as "author: text", with mentions as names rather than tokens.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (model.authorDisplayName || "") + ": "
+                     + (row.deleted ? I18n.t("chat.deletedMessage")
+                                    : timeline ? (timeline.contentRevision, timeline.plainText(model.content)) : "")
+
+    HoverHandler {
+        id: hover
+        onHoveredChanged: if (!hovered) actionsLinger.restart()
+    }
+    // Moving onto the part of the actions that lies over the row above leaves this row first: the
+    // actions wait a moment so that the pointer can arrive on them.
+    Timer { id: actionsLinger; interval: 150 }
     // A recycled row must not carry the previous message's selection.
     ListView.onReused: contentText.deselect()
 
@@ -240,12 +255,14 @@ Item {
     // Built only for the row under the pointer: seven buttons per row would dominate scrolling.
     Loader {
         id: actions
-        active: row.hovered
+        active: row.hovered || actionsLinger.running
         anchors { right: parent.right; rightMargin: 16; top: parent.top; topMargin: dividerLine.height - 12 }
         z: 2
         sourceComponent: Row {
             objectName: "hoverActions"
+            readonly property bool pointerInside: actionsHover.hovered
             spacing: 2
+            HoverHandler { id: actionsHover }
             ActionButton { objectName: "action.reply"; text: I18n.t("chat.action.reply"); onClicked: timeline.replyTo(row.messageId) }
             ActionButton {
                 objectName: "action.pin"

@@ -68,6 +68,9 @@ private Q_SLOTS:
     auto* rows = qvariant_cast<QObject*>(client.find(QStringLiteral("messageStream"))->property("list"));
     QVERIFY(rows);
     QTRY_VERIFY(rows->property("count").toInt() > 0);
+    // Under it, the composer writes to that channel.
+    QTRY_COMPARE(client.find(QStringLiteral("composerField"))->property("placeholderText").toString(),
+                 QStringLiteral("Send a message to #general"));
     QVERIFY(!client.find(QStringLiteral("connectionBanner"))->isVisible());
 
     // The home button opens the home space with the most recent conversation selected.

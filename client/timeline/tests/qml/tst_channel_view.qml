@@ -133,7 +133,23 @@ Item {
             verify(shown(other, "report"))
             verify(!shown(other, "edit") && !shown(other, "delete"))
             // Leaving the row takes the actions away again.
-            verify(findNamed(own, "hoverActions") === null)
+            tryVerify(() => findNamed(own, "hoverActions") === null)
+        }
+
+        function test_5_theActionsStayWhileThePointerMovesOntoThem() {
+            const id = fixture.seededId(11)
+            const row = hoverRow(id)
+            const reply = findNamed(row, "action.reply")
+            // The top of the button lies over the row above.
+            const above = rowFor(fixture.seededId(10))
+            const point = reply.mapToItem(above, reply.width / 2, 2)
+            verify(point.y >= 0 && point.y < above.height, "the actions reach over the row above")
+            mouseMove(reply, reply.width / 2, 2)
+            verify(findNamed(row, "hoverActions") !== null, "the actions went away under the pointer")
+            mouseClick(reply, reply.width / 2, 2)
+            const channel = stream.channel
+            tryVerify(() => channel.replyTarget && channel.replyTarget.id === id)
+            MessageStore.clearReplyTarget(fixture.channelId)
         }
 
         function test_6_pinningTogglesTheMarkAndTellsTheUser() {

@@ -1,0 +1,67 @@
+#!/usr/bin/python3
+"""Finds a control of a running program through the desktop's accessibility bus, as a screen reader would.
+
+usage: ui_probe.py PID ROLE NAME_PATTERN
+Prints "x y width height" (screen coordinates) of the first showing control of that process whose role
+name is ROLE (for example "push button", "list item", "text") and whose accessible name matches the
+regular expression NAME_PATTERN. Exits 1 when there is none, 2 when the bus cannot be read.
+"""
+import re
+import sys
+
+try:
+    import pyatspi
+except ImportError as error:  # the e2e test reports this as a set-up fault
+    print(f"pyatspi is missing: {error}", file=sys.stderr)
+    sys.exit(2)
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def find(node, role, pattern, depth=0):
+    try:
+        # Hidden parts (closed popups, unused pages) are skipped whole: reading them is most of the time.
+        if depth > 0 and not showing(node):
+            return None
+        if node.getRoleName() == role and pattern.search(node.name or ""):
+            extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if extents.width > 0 and extents.height > 0:
+                return extents
+        children = list(node)
+    except Exception:
+        # Controls come and go while the tree is read; a vanished one is simply not a match.
+        return None
+    for child in children:
+        if child is not None:
+            found = find(child, role, pattern, depth + 1)
+            if found is not None:
+                return found
+    return None
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    pid, role, pattern = int(sys.argv[1]), sys.argv[2], re.compile(sys.argv[3])
+    try:
+        desktop = pyatspi.Registry.getDesktop(0)
+        applications = [app for app in desktop if app is not None and app.get_process_id() == pid]
+    except Exception as error:
+        print(f"the accessibility bus cannot be read: {error}", file=sys.stderr)
+        return 2
+    for app in applications:
+        extents = find(app, role, pattern)
+        if extents is not None:
+            print(extents.x, extents.y, extents.width, extents.height)
+            return 0
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
