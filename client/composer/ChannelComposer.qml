@@ -18,6 +18,9 @@ Item {
     readonly property alias pollDialog: pollDialog
 
     implicitHeight: column.implicitHeight + 16
+    readonly property string blockedText: model.blockReason === "timedOut"
+        ? I18n.t("chat.timedOutNotice", { time: I18n.formatDateTime(model.timedOutUntil) })
+        : model.blockReason === "textMuted" ? I18n.t("chat.textMutedNotice") : ""
 
     ChannelComposerModel {
         id: model
@@ -47,10 +50,16 @@ Item {
     }
     onChannelIdChanged: if (editModel.editing) editModel.cancel()
 
+    // What the file picker hands over; every choice adds, so the same file can be chosen again.
+    function filesChosen(urls) {
+        model.addFileUrls(urls)
+        Qt.callLater(() => field.focusField())
+    }
+
     FileDialog {
         id: picker
         fileMode: FileDialog.OpenFiles
-        onAccepted: model.addFileUrls(selectedFiles)
+        onAccepted: composer.filesChosen(selectedFiles)
     }
 
     ColumnLayout {
@@ -260,7 +269,7 @@ Item {
                         Layout.preferredHeight: implicitHeight
                         editor: model.editor
                         enabled: !model.busy && !model.blocked
-                        placeholderText: model.blocked ? I18n.t("errors.api.messages.send_blocked")
+                        placeholderText: model.blocked ? composer.blockedText
                                                        : I18n.t("chat.placeholder", { channel: model.channelName })
                         pasteHandler: () => model.pasteFiles()
                         onSubmitted: model.send()
@@ -322,6 +331,17 @@ Item {
                     }
                 }
             }
+        }
+
+        // Shown under the box as well: a disabled field that still holds a draft hides its placeholder.
+        Text {
+            objectName: "blockedNotice"
+            visible: model.blocked
+            Layout.fillWidth: true
+            text: composer.blockedText
+            color: Theme.danger
+            font.pixelSize: Theme.fontSizeSmall
+            wrapMode: Text.Wrap
         }
 
         Text {

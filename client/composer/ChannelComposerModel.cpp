@@ -97,8 +97,8 @@ ChannelComposerModel::ChannelComposerModel(QObject* parent) :
     Q_EMIT stateChanged();
   });
   connect(m_attachments, &PendingAttachments::countChanged, this, &ChannelComposerModel::stateChanged);
-  m_slowmodeTimer.setInterval(1000);
-  connect(&m_slowmodeTimer, &QTimer::timeout, this, &ChannelComposerModel::tickSlowmode);
+  m_slowmodeTimer.setInterval(250);
+  connect(&m_slowmodeTimer, &QTimer::timeout, this, &ChannelComposerModel::updateSlowmode);
   m_timeoutEnd.setSingleShot(true);
   connect(&m_timeoutEnd, &QTimer::timeout, this, &ChannelComposerModel::refreshBlocked);
 }
@@ -140,8 +140,15 @@ void ChannelComposerModel::setContext(ClientContext* context) {
     }
   });
   const auto serverChange = [this](const QString& serverId) {
-    if (serverId == m_serverId)
-      refreshBlocked();
+    if (serverId != m_serverId)
+      return;
+    // Slow mode turned off: the service takes the next message at once.
+    const auto channel = channelRecord();
+    if (channel && channel->slowmodeSeconds == 0 && m_slowmodeRemaining > 0) {
+      ComposerDrafts::of(m_context)->setSlowmodeEnd(m_channelId, QDeadlineTimer(0));
+      updateSlowmode();
+    }
+    refreshBlocked();
   };
   connect(context->servers(), &ServerStore::membersChanged, this, serverChange);
   connect(context->servers(), &ServerStore::channelsChanged, this, serverChange);
@@ -181,8 +188,6 @@ void ChannelComposerModel::switchChannel(const QString& from) {
   m_attachments->clear();
   m_linkPreview->clear();
   m_typing.reset();
-  m_slowmodeTimer.stop();
-  m_slowmodeRemaining = 0;
   loadDraft();
 }
 
@@ -191,6 +196,7 @@ void ChannelComposerModel::loadDraft() {
     return;
   m_editor->reset(ComposerDrafts::of(m_context)->take(m_channelId));
   m_editor->forgetCommand();
+  updateSlowmode();
 }
 
 void ChannelComposerModel::draftEdited() {
@@ -209,11 +215,12 @@ void ChannelComposerModel::toastError(const QString& text) const {
     m_context->toasts()->error(text);
 }
 
-std::optional<Channel> ChannelComposerModel::channelRecord() const {
+std::optional<Channel> ChannelComposerModel::channelRecord(const QString& channelId) const {
   if (!m_context || m_serverId.isEmpty())
     return std::nullopt;
+  const QString wanted = channelId.isEmpty() ? m_channelId : channelId;
   for (const Channel& channel : m_context->servers()->channels(m_serverId)) {
-    if (channel.id == m_channelId)
+    if (channel.id == wanted)
       return channel;
   }
   return std::nullopt;
@@ -229,25 +236,31 @@ bool ChannelComposerModel::blocked() const {
 }
 
 void ChannelComposerModel::refreshBlocked() {
-  bool blocked = false;
+  bool textMuted = false;
+  QDateTime until;
   m_timeoutEnd.stop();
   if (m_context && !m_serverId.isEmpty()) {
     const QString self = m_context->authStore()->currentUserId().value_or(QString());
     for (const Member& member : m_context->servers()->members(m_serverId)) {
       if (member.userId != self)
         continue;
-      blocked = member.isTextMuted;
+      textMuted = member.isTextMuted;
       if (member.timedOutUntil) {
-        const QDateTime until = QDateTime::fromString(*member.timedOutUntil, Qt::ISODateWithMs);
-        const qint64 left = QDateTime::currentDateTimeUtc().msecsTo(until);
-        if (until.isValid() && left > 0) {
-          blocked = true;
+        const QDateTime end = QDateTime::fromString(*member.timedOutUntil, Qt::ISODateWithMs);
+        const qint64 left = QDateTime::currentDateTimeUtc().msecsTo(end);
+        if (end.isValid() && left > 0) {
+          until = end;
+          // The time-out ends without any event: look again just after it.
           m_timeoutEnd.start(int(std::min<qint64>(left + 50, std::numeric_limits<int>::max())));
         }
       }
     }
   }
-  m_blocked = blocked;
+  m_blocked = textMuted || until.isValid();
+  m_blockReason = until.isValid() ? QStringLiteral("timedOut")
+                  : textMuted     ? QStringLiteral("textMuted")
+                                  : QString();
+  m_timedOutUntil = until;
   Q_EMIT stateChanged();
 }
 
@@ -538,18 +551,18 @@ void ChannelComposerModel::finishSend(std::shared_ptr<SendJob> job, const ApiErr
       m_editor->forgetCommand();
       m_attachments->clear();
       m_linkPreview->clear();
-      const auto channel = channelRecord();
-      const auto permissions = channel ? channel->effectivePermissions : QStringList();
-      if (channel && channel->slowmodeSeconds > 0 &&
-          !permissions.contains(QStringLiteral("ManageMessages")) &&
-          !permissions.contains(QStringLiteral("Administrator")))
-        startSlowmode(channel->slowmodeSeconds);
     }
+    // The wait starts now rather than on the next refused send.
+    const auto channel = channelRecord(job->channelId);
+    const auto permissions = channel ? channel->effectivePermissions : QStringList();
+    if (channel && channel->slowmodeSeconds > 0 && !permissions.contains(QStringLiteral("ManageMessages")) &&
+        !permissions.contains(QStringLiteral("Administrator")))
+      startSlowmode(job->channelId, channel->slowmodeSeconds);
   } else {
+    if (error->code == QLatin1String("messages.slowmode_rate_limited"))
+      startSlowmode(job->channelId, error->metadata.value(QStringLiteral("retryAfterSeconds")).toInt());
     if (current) {
       m_editor->reset(job->encoded);
-      if (error->code == QLatin1String("messages.slowmode_rate_limited"))
-        startSlowmode(error->metadata.value(QStringLiteral("retryAfterSeconds")).toInt());
     } else {
       ComposerDrafts::of(m_context)->keep(job->channelId, job->encoded);
     }
@@ -561,19 +574,24 @@ void ChannelComposerModel::finishSend(std::shared_ptr<SendJob> job, const ApiErr
   Q_EMIT focusRequested();
 }
 
-void ChannelComposerModel::startSlowmode(int seconds) {
-  if (seconds <= 0)
+void ChannelComposerModel::startSlowmode(const QString& channelId, int seconds) {
+  if (seconds <= 0 || !m_context)
     return;
-  m_slowmodeRemaining = seconds;
-  m_slowmodeTimer.start();
-  Q_EMIT stateChanged();
+  ComposerDrafts::of(m_context)->setSlowmodeEnd(channelId, QDeadlineTimer(qint64(seconds) * 1000));
+  updateSlowmode();
 }
 
-void ChannelComposerModel::tickSlowmode() {
-  m_slowmodeRemaining = std::max(0, m_slowmodeRemaining - 1);
-  if (m_slowmodeRemaining == 0)
+void ChannelComposerModel::updateSlowmode() {
+  const qint64 left = m_context ? ComposerDrafts::of(m_context)->slowmodeEnd(m_channelId).remainingTime() : 0;
+  const int seconds = left > 0 ? int((left + 999) / 1000) : 0;
+  if (seconds > 0 && !m_slowmodeTimer.isActive())
+    m_slowmodeTimer.start();
+  else if (seconds == 0)
     m_slowmodeTimer.stop();
-  Q_EMIT stateChanged();
+  if (seconds != m_slowmodeRemaining) {
+    m_slowmodeRemaining = seconds;
+    Q_EMIT stateChanged();
+  }
 }
 
 } // namespace murmela

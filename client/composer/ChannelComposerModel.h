@@ -6,6 +6,7 @@
 #include "VoiceRecorder.h"
 #include "core/hub/TypingThrottle.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -40,6 +41,10 @@ class ChannelComposerModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
   Q_PROPERTY(bool canAttach READ canAttach NOTIFY stateChanged)
   Q_PROPERTY(bool blocked READ blocked NOTIFY stateChanged)
+  // "textMuted" or "timedOut" while blocked (a time-out wins: it ends by itself), else empty.
+  Q_PROPERTY(QString blockReason READ blockReason NOTIFY stateChanged)
+  Q_PROPERTY(QDateTime timedOutUntil READ timedOutUntil NOTIFY stateChanged)
+  // Whole seconds left, rounded up, until slow mode lets the user send again in this channel.
   Q_PROPERTY(int slowmodeRemaining READ slowmodeRemaining NOTIFY stateChanged)
   Q_PROPERTY(QString channelName READ channelName NOTIFY stateChanged)
   Q_PROPERTY(bool replyActive READ replyActive NOTIFY replyChanged)
@@ -65,6 +70,8 @@ public:
   bool canSend() const;
   bool canAttach() const;
   bool blocked() const;
+  QString blockReason() const { return m_blockReason; }
+  QDateTime timedOutUntil() const { return m_timedOutUntil; }
   int slowmodeRemaining() const { return m_slowmodeRemaining; }
   QString channelName() const;
   bool replyActive() const;
@@ -101,10 +108,11 @@ private:
   void postMessage(std::shared_ptr<SendJob> job);
   void finishSend(std::shared_ptr<SendJob> job, const ApiError* error, const QString& uploadFailure);
   void changeSending(int delta);
-  void startSlowmode(int seconds);
-  void tickSlowmode();
+  void startSlowmode(const QString& channelId, int seconds);
+  void updateSlowmode();
   void refreshBlocked();
-  std::optional<Channel> channelRecord() const;
+  // The current channel when no id is given.
+  std::optional<Channel> channelRecord(const QString& channelId = {}) const;
   int rowOf(const QString& entryId) const;
   QString tr(const QString& key, const QVariantMap& params = {}) const;
   void toastError(const QString& text) const;
@@ -124,6 +132,8 @@ private:
   QTimer m_slowmodeTimer;
   QTimer m_timeoutEnd;
   bool m_blocked = false;
+  QString m_blockReason;
+  QDateTime m_timedOutUntil;
   std::vector<QMetaObject::Connection> m_contextConnections;
 };
 

@@ -10,7 +10,10 @@ ComposerDrafts* ComposerDrafts::of(ClientContext* context) {
   if (auto* found = context->findChild<ComposerDrafts*>(QString(), Qt::FindDirectChildrenOnly))
     return found;
   auto* drafts = new ComposerDrafts(context);
-  context->addSignOutReset(drafts, [drafts] { drafts->m_drafts.clear(); });
+  context->addSignOutReset(drafts, [drafts] {
+    drafts->m_drafts.clear();
+    drafts->m_slowmodeEnds.clear();
+  });
   return drafts;
 }
 
@@ -21,6 +24,19 @@ void ComposerDrafts::keep(const QString& channelId, const QString& encoded) {
     m_drafts.remove(channelId);
   else
     m_drafts.insert(channelId, encoded);
+}
+
+} // namespace murmela
+
+namespace murmela {
+
+void ComposerDrafts::setSlowmodeEnd(const QString& channelId, QDeadlineTimer end) {
+  if (channelId.isEmpty())
+    return;
+  if (end.hasExpired())
+    m_slowmodeEnds.remove(channelId);
+  else
+    m_slowmodeEnds.insert(channelId, end);
 }
 
 } // namespace murmela

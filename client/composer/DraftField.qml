@@ -61,7 +61,10 @@ ScrollView {
                     area.text = text
                 area.cursorPosition = Math.min(caret, area.length)
                 area.syncing = false
+                // Typing that came in before the next frame keeps its own caret.
                 Qt.callLater(() => {
+                    if (area.text !== text)
+                        return
                     area.cursorPosition = Math.min(caret, area.length)
                     if (root.enabled)
                         area.forceActiveFocus()

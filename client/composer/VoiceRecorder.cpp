@@ -6,17 +6,25 @@
 #include <QAudioSource>
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 
 namespace murmela {
 
 VoiceRecorder::VoiceRecorder(QObject* parent) :
-    QObject(parent), m_deviceProvider([] { return QMediaDevices::defaultAudioInput(); }) {
+    QObject(parent), m_deviceProvider([] { return QMediaDevices::defaultAudioInput(); }), m_clock([] {
+      static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+      }();
+      return clock.elapsed();
+    }) {
   m_tick.setInterval(tickMs);
   connect(&m_tick, &QTimer::timeout, this, [this] {
     readAvailable();
     Q_EMIT elapsedChanged();
-    if (m_elapsed.elapsed() >= limitMs)
+    if (elapsedMs() >= limitMs)
       stop();
   });
   m_safety.setSingleShot(true);
@@ -70,7 +78,7 @@ void VoiceRecorder::start() {
   connect(m_input, &QIODevice::readyRead, this, &VoiceRecorder::readAvailable);
   m_pending.clear();
   m_packets.clear();
-  m_elapsed.start();
+  m_startedAt = m_clock();
   m_tick.start();
   m_safety.start();
   Q_EMIT recordingChanged();

@@ -3,7 +3,6 @@
 #include "OpusEncoder.h"
 
 #include <QAudioDevice>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
@@ -32,12 +31,14 @@ public:
   explicit VoiceRecorder(QObject* parent = nullptr);
   ~VoiceRecorder() override;
 
-  // Tests choose the microphone (a null device stands for none).
+  // Tests choose the microphone (a null device stands for none) and the clock (monotonic milliseconds)
+  // that measures the recording against its limit.
   void setDeviceProvider(std::function<QAudioDevice()> provider) { m_deviceProvider = std::move(provider); }
+  void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
   bool recording() const { return m_source != nullptr; }
   QString elapsedText() const;
-  qint64 elapsedMs() const { return m_source ? m_elapsed.elapsed() : 0; }
+  qint64 elapsedMs() const { return m_source ? m_clock() - m_startedAt : 0; }
 
   Q_INVOKABLE void start();
   Q_INVOKABLE void stop();
@@ -64,7 +65,8 @@ private:
   std::unique_ptr<composer::OpusEncoder> m_encoder;
   QByteArray m_pending; // samples not yet a whole frame
   QList<QByteArray> m_packets;
-  QElapsedTimer m_elapsed;
+  std::function<qint64()> m_clock;
+  qint64 m_startedAt = 0;
   QTimer m_tick;
   QTimer m_safety;
 };

@@ -33,42 +33,111 @@ Item {
         }
     }
 
-    // Only audio attachments get a player; it loads nothing until asked to play.
+    // Only audio attachments get a player; it loads nothing until asked to play, and then plays from a
+    // fresh access address (the stored one may have expired while the stream stayed open).
     Loader {
         id: audioBox
         active: view.audio
         width: Math.min(view.width, 360)
-        height: active ? 48 : 0
+        height: active ? 56 : 0
         sourceComponent: Rectangle {
+            id: audioPlayer
             objectName: "audioAttachment"
+            readonly property alias player: player
+            readonly property bool playing: player.playbackState === MediaPlayer.PlayingState
+            property bool waitingForUrl: false
+            property bool accessFailed: false
+            readonly property bool failed: accessFailed || player.error !== MediaPlayer.NoError
             radius: Theme.radius
             color: Theme.surface
-            border.color: Theme.border
+            border.color: failed ? Theme.danger : Theme.border
+
+            function clock(ms) {
+                const seconds = Math.floor(Math.max(0, ms) / 1000)
+                return Math.floor(seconds / 60) + ":" + String(seconds % 60).padStart(2, "0")
+            }
+            function play(url) {
+                player.source = url
+                player.play()
+            }
+
             MediaPlayer {
                 id: player
                 audioOutput: AudioOutput {}
+                onErrorOccurred: (error, errorString) => console.info("[app] voice message playback failed:", errorString)
+            }
+            Connections {
+                target: audioPlayer.waitingForUrl ? view.timeline : null
+                function onAccessUrlReady(attachmentId, url) {
+                    if (attachmentId !== view.attachment.id)
+                        return
+                    audioPlayer.waitingForUrl = false
+                    audioPlayer.play(url)
+                }
+                function onAccessUrlFailed(attachmentId) {
+                    if (attachmentId !== view.attachment.id)
+                        return
+                    audioPlayer.waitingForUrl = false
+                    audioPlayer.accessFailed = true
+                }
             }
             Row {
                 anchors { fill: parent; margins: 8 }
                 spacing: 8
                 Button {
                     objectName: "audioPlay"
-                    text: player.playbackState === MediaPlayer.PlayingState ? "❚❚" : "▶"
+                    width: 40
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: audioPlayer.playing ? "❚❚" : "▶"
+                    enabled: !audioPlayer.failed && !audioPlayer.waitingForUrl
+                    Accessible.name: view.attachment.fileName
                     onClicked: {
-                        if (player.source.toString() === "")
-                            player.source = view.attachment.url
-                        if (player.playbackState === MediaPlayer.PlayingState)
+                        if (audioPlayer.playing) {
                             player.pause()
-                        else
+                        } else if (player.source.toString() !== "") {
                             player.play()
+                        } else if (view.timeline) {
+                            audioPlayer.waitingForUrl = true
+                            view.timeline.requestAccessUrl(view.messageId, view.attachment.id)
+                        } else {
+                            audioPlayer.play(view.attachment.url)
+                        }
                     }
                 }
-                Text {
+                Column {
+                    width: parent.width - 48
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 120
-                    elide: Text.ElideMiddle
-                    text: view.attachment.fileName + "  " + view.sizeText
-                    color: Theme.text
+                    spacing: 3
+                    Text {
+                        width: parent.width
+                        elide: Text.ElideMiddle
+                        text: view.attachment.fileName + "  " + view.sizeText
+                        color: Theme.text
+                        textFormat: Text.PlainText
+                    }
+                    Rectangle {
+                        objectName: "audioProgress"
+                        width: parent.width
+                        height: 3
+                        radius: 1
+                        color: Theme.border
+                        Rectangle {
+                            height: parent.height
+                            radius: 1
+                            color: Theme.accent
+                            width: player.duration > 0 ? parent.width * Math.min(1, player.position / player.duration) : 0
+                        }
+                    }
+                    Text {
+                        objectName: "audioTime"
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: audioPlayer.failed ? I18n.t("chat.voiceMessage.playbackFailed")
+                            : audioPlayer.clock(player.position) + " / "
+                              + (player.duration > 0 ? audioPlayer.clock(player.duration) : "-:--")
+                        color: audioPlayer.failed ? Theme.danger : Theme.textMuted
+                        font.pixelSize: Theme.fontSizeSmall
+                    }
                 }
             }
         }

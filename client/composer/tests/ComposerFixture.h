@@ -1,10 +1,15 @@
 #pragma once
 
-// The demo service with an empty text channel "composer" in the lounge, ada's client layer (the one
-// under test) and bruno's (the other client), both signed in with their hubs connected.
+// The demo service with an empty text channel "composer" in the lounge (made by ada, the owner), the
+// client layer under test (ada's unless told) and a listening client (bruno's unless told), both signed in
+// with their hubs connected.
 #include "ServiceProcess.h"
+#include "composer/ChannelComposerModel.h"
+#include "composer/OpusEncoder.h"
+#include "composer/WebmWriter.h"
 #include "core/api/MessageApi.h"
 #include "core/api/ServerApi.h"
+#include "core/session/AuthStore.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/HubStatusStore.h"
 #include "core/state/MessageStore.h"
@@ -14,13 +19,21 @@
 #include "core/state/ToastStore.h"
 #include "support/RealtimeClient.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QAudioDevice>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMediaDevices>
+#include <QMimeData>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <vector>
 
 namespace murmela::testing {
 
@@ -29,9 +42,12 @@ class ComposerFixture : public QObject {
   Q_PROPERTY(QString serverId READ serverId CONSTANT)
   Q_PROPERTY(QString channelId READ channelId CONSTANT)
   Q_PROPERTY(QString otherChannelId READ otherChannelId CONSTANT)
-  Q_PROPERTY(QString brunoId READ brunoId CONSTANT)
+  Q_PROPERTY(QString listenerId READ listenerId CONSTANT)
 public:
-  explicit ComposerFixture(QObject* parent = nullptr) : QObject(parent) {}
+  explicit ComposerFixture(QString user = QStringLiteral("ada"), QString listener = QStringLiteral("bruno"),
+                           QObject* parent = nullptr) :
+      QObject(parent),
+      m_userName(std::move(user)), m_listenerName(std::move(listener)) {}
 
   bool start() {
     if (!m_service.start())
@@ -41,20 +57,20 @@ public:
     const Reply created = api.post("/api/servers/" + m_ids.lounge + "/channels",
                                    QJsonObject{{"name", "composer"}, {"type", "text"}}, token("ada"));
     m_channelId = created.object().value("id").toString();
-    m_ada = signIn("ada");
-    m_bruno = signIn("bruno");
-    if (m_channelId.isEmpty() || !m_ada || !m_bruno)
+    m_user = signIn(m_userName);
+    m_listener = signIn(m_listenerName);
+    if (m_channelId.isEmpty() || !m_user || !m_listener)
       return false;
-    m_ada->context->settings()->setLocalePreference("en");
-    // Bruno listens in the channel as an open view would.
-    return awaitHub(m_bruno->hub()->joinChannel(m_channelId)).ok;
+    m_user->context->settings()->setLocalePreference("en");
+    // The listener is in the channel as an open view would be.
+    return awaitHub(m_listener->hub()->joinChannel(m_channelId)).ok;
   }
 
-  ClientContext* context() const { return m_ada ? m_ada->context.get() : nullptr; }
+  ClientContext* context() const { return m_user ? m_user->context.get() : nullptr; }
   QString serverId() const { return m_ids.lounge; }
   QString channelId() const { return m_channelId; }
   QString otherChannelId() const { return m_ids.general; }
-  QString brunoId() const { return m_ids.userIds.value("bruno"); }
+  QString listenerId() const { return idOf(m_listener.get()); }
 
   // A file of `size` random bytes; returns its URL.
   Q_INVOKABLE QString makeFile(const QString& name, int size) {
@@ -72,26 +88,68 @@ public:
     return file.open(QIODevice::Append) && file.write(QByteArray(extra, 'x')) == extra;
   }
 
+  // What a file manager or a picture viewer leaves on the clipboard: file URLs, a picture, and text.
+  Q_INVOKABLE void setClipboard(const QStringList& fileUrls, bool picture, const QString& text) {
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& url : fileUrls)
+      urls.append(QUrl(url));
+    if (!urls.isEmpty())
+      mime->setUrls(urls);
+    if (picture) {
+      QImage image(16, 8, QImage::Format_RGB32);
+      image.fill(Qt::darkCyan);
+      mime->setImageData(image);
+    }
+    if (!text.isEmpty())
+      mime->setText(text);
+    QGuiApplication::clipboard()->setMimeData(mime);
+  }
+
+  // A voice message handed to the composer as the recorder hands it: `ms` of a tone in WebM, or, when
+  // `broken`, bytes that only claim to be one.
+  Q_INVOKABLE bool attachVoice(QObject* composerModel, int ms, bool broken) {
+    auto* model = qobject_cast<ChannelComposerModel*>(composerModel);
+    auto encoder = composer::OpusEncoder::create();
+    if (!model || !encoder)
+      return false;
+    QByteArray bytes = "\x1a\x45\xdf\xa3 this is not a recording";
+    if (!broken) {
+      QList<QByteArray> packets;
+      std::vector<qint16> frame(composer::OpusEncoder::frameSamples);
+      for (int at = 0, n = 0; at < ms; at += 20) {
+        for (qint16& sample : frame)
+          sample = qint16(8000 * std::sin(2 * M_PI * 440 * n++ / composer::OpusEncoder::sampleRate));
+        packets.append(encoder->encode(frame.data()));
+      }
+      bytes = composer::writeOpusWebm(packets, encoder->preSkip());
+    }
+    model->addFileData(QStringLiteral("voice-%1.webm").arg(QDateTime::currentMSecsSinceEpoch()),
+                       QStringLiteral("audio/webm;codecs=opus"), bytes);
+    return true;
+  }
+  Q_INVOKABLE bool hasAudioOutput() const { return !QMediaDevices::audioOutputs().isEmpty(); }
+
   Q_INVOKABLE bool hasMicrophone() const { return !QMediaDevices::audioInputs().isEmpty(); }
 
-  // The channel's messages as ada's and bruno's stores hold them.
-  Q_INVOKABLE QVariantList adaMessages() const { return messagesOf(m_ada.get()); }
-  Q_INVOKABLE QVariantList brunoMessages() const { return messagesOf(m_bruno.get()); }
-  Q_INVOKABLE QVariantList brunoTyping() const {
-    return m_bruno->context->hubStatus()->typingFor(m_channelId);
+  // The channel's messages as the stores of the client under test and of the listener hold them.
+  Q_INVOKABLE QVariantList ownMessages() const { return messagesOf(m_user.get()); }
+  Q_INVOKABLE QVariantList listenerMessages() const { return messagesOf(m_listener.get()); }
+  Q_INVOKABLE QVariantList listenerTyping() const {
+    return m_listener->context->hubStatus()->typingFor(m_channelId);
   }
   Q_INVOKABLE QStringList toasts() const {
     QStringList out;
-    ToastStore* toasts = m_ada->context->toasts();
+    ToastStore* toasts = m_user->context->toasts();
     for (int row = 0; row < toasts->rowCount(); ++row)
       out << toasts->data(toasts->index(row), ToastStore::MessageRole).toString();
     return out;
   }
 
-  // Downloads the attachment through its access URL, as ada, and compares it with the file.
+  // Downloads the attachment through its access URL, as the user, and compares it with the file.
   Q_INVOKABLE bool attachmentMatches(const QString& messageId, const QString& attachmentId,
                                      const QString& fileUrl) {
-    auto url = m_ada->context->messageApi()->getAttachmentAccessUrl(m_channelId, messageId, attachmentId);
+    auto url = m_user->context->messageApi()->getAttachmentAccessUrl(m_channelId, messageId, attachmentId);
     if (!await(url) || !url.value())
       return false;
     ServiceClient api(m_service.baseUrl());
@@ -100,10 +158,10 @@ public:
     return download.status == 200 && file.open(QIODevice::ReadOnly) && download.body == file.readAll();
   }
 
-  // The service's copy of the message, read as bruno.
+  // The service's copy of the message, read as the listener.
   Q_INVOKABLE QVariantMap serviceMessage(const QString& messageId) {
     ServiceClient api(m_service.baseUrl());
-    for (const QJsonValue& m : api.get("/api/channels/" + m_channelId + "/messages", token("bruno"))
+    for (const QJsonValue& m : api.get("/api/channels/" + m_channelId + "/messages", token(m_listenerName))
                                    .object()
                                    .value("messages")
                                    .toArray()) {
@@ -113,7 +171,46 @@ public:
     return {};
   }
 
+  // What the owner (ada) does to the channel and to the user, through the service.
+  Q_INVOKABLE bool setSlowmode(int seconds) {
+    return ServiceClient(m_service.baseUrl())
+               .request("PATCH", "/api/servers/" + m_ids.lounge + "/channels/" + m_channelId,
+                        QJsonObject{{"slowmodeSeconds", seconds}}, token("ada"))
+               .status == 200;
+  }
+  Q_INVOKABLE bool setTextMuted(bool muted) {
+    return ServiceClient(m_service.baseUrl())
+               .request("PUT", memberPath() + "/text-mute", QJsonObject{{"isTextMuted", muted}}, token("ada"))
+               .status == 204;
+  }
+  Q_INVOKABLE bool timeOutFor(int ms) {
+    const QString until = QDateTime::currentDateTimeUtc().addMSecs(ms).toString(Qt::ISODateWithMs);
+    return ServiceClient(m_service.baseUrl())
+               .request("PUT", memberPath() + "/timeout", QJsonObject{{"untilUtc", until}}, token("ada"))
+               .status == 204;
+  }
+  // The slow mode of the channel as the client under test knows it.
+  Q_INVOKABLE int knownSlowmode() const {
+    for (const Channel& channel : context()->servers()->channels(m_ids.lounge)) {
+      if (channel.id == m_channelId)
+        return channel.slowmodeSeconds;
+    }
+    return -1;
+  }
+  // The user writes from elsewhere (another device); returns the HTTP status.
+  Q_INVOKABLE int postElsewhere(const QString& content) {
+    return ServiceClient(m_service.baseUrl())
+        .post("/api/channels/" + m_channelId + "/messages", QJsonObject{{"content", content}},
+              token(m_userName))
+        .status;
+  }
+
 private:
+  QString memberPath() const { return "/api/servers/" + m_ids.lounge + "/members/" + idOf(m_user.get()); }
+  static QString idOf(RealtimeClient* client) {
+    return client->context->authStore()->currentUserId().value_or(QString());
+  }
+
   std::unique_ptr<RealtimeClient> signIn(const QString& user) {
     auto client = std::make_unique<RealtimeClient>(m_service.baseUrl());
     if (!client->signIn(user))
@@ -153,8 +250,10 @@ private:
   DemoIds m_ids;
   QString m_channelId;
   QTemporaryDir m_files;
-  std::unique_ptr<RealtimeClient> m_ada;
-  std::unique_ptr<RealtimeClient> m_bruno;
+  QString m_userName;
+  QString m_listenerName;
+  std::unique_ptr<RealtimeClient> m_user;
+  std::unique_ptr<RealtimeClient> m_listener;
 };
 
 } // namespace murmela::testing

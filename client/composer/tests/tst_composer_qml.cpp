@@ -1,4 +1,5 @@
-// The channel composer rendered offscreen under the channel view, against the local service.
+// The channel composer rendered offscreen under the channel view, against the local service; the build
+// names the user under test and the listening one (ada and bruno unless told).
 #include "ComposerFixture.h"
 
 #include <QQmlContext>
@@ -23,7 +24,12 @@ public Q_SLOTS:
   }
 
 private:
+#ifdef COMPOSER_USER
+  murmela::testing::ComposerFixture m_fixture{QStringLiteral(COMPOSER_USER),
+                                              QStringLiteral(COMPOSER_LISTENER)};
+#else
   murmela::testing::ComposerFixture m_fixture;
+#endif
   bool m_started = false;
 };
 

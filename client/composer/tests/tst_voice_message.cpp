@@ -1,10 +1,13 @@
 // Voice messages: the WebM file of Opus packets, and recording from the session's (null) microphone.
+#include "composer/ChannelComposerModel.h"
 #include "composer/OpusEncoder.h"
 #include "composer/VoiceRecorder.h"
 #include "composer/WebmWriter.h"
 
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -84,6 +87,23 @@ QList<int> blockTimes(const QByteArray& file) {
   return times;
 }
 
+bool canRecord() {
+  return composer::OpusEncoder::available() && !QMediaDevices::audioInputs().isEmpty();
+}
+
+// Capture streams open on the sound server, -1 when it cannot be asked.
+int openCaptureStreams() {
+  QProcess pactl;
+  pactl.start(QStringLiteral("pactl"),
+              {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+  if (!pactl.waitForFinished(5000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0)
+    return -1;
+  int lines = 0;
+  for (const QByteArray& line : pactl.readAllStandardOutput().split('\n'))
+    lines += line.trimmed().isEmpty() ? 0 : 1;
+  return lines;
+}
+
 } // namespace
 
 class VoiceMessage : public QObject {
@@ -151,6 +171,46 @@ private Q_SLOTS:
     QVERIFY(recorder.recording());
     recorder.cancel();
     QCOMPARE(recorded.size(), 1);
+  }
+
+  // The limit is measured on the recorder's clock; this one is moved by hand.
+  void stopsByItselfAtTheLimitAndIsAttached() {
+    if (!canRecord())
+      QSKIP("no audio input: run under scripts/test, whose session has a null microphone");
+    ChannelComposerModel composer;
+    VoiceRecorder* recorder = composer.recorder();
+    qint64 now = 1000;
+    recorder->setClock([&now] { return now; });
+    recorder->start();
+    QVERIFY(recorder->recording());
+    QSignalSpy elapsed(recorder, &VoiceRecorder::elapsedChanged);
+    now += VoiceRecorder::limitMs - 1;
+    QVERIFY(elapsed.wait(2000));
+    QCOMPARE(recorder->elapsedText(), QStringLiteral("0:59"));
+    QVERIFY(recorder->recording());
+    QCOMPARE(composer.attachments()->count(), 0);
+    now += 1;
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder->recording(), 2000);
+    QCOMPARE(composer.attachments()->count(), 1);
+    const QString name = composer.attachments()->entries().first().file.fileName;
+    QVERIFY2(QRegularExpression(QStringLiteral("^voice-\\d+\\.webm$")).match(name).hasMatch(),
+             qPrintable(name));
+  }
+
+  void composerGoingAwayReleasesTheMicrophone() {
+    if (!canRecord())
+      QSKIP("no audio input: run under scripts/test, whose session has a null microphone");
+    const int before = openCaptureStreams();
+    if (before < 0)
+      QSKIP("the sound server cannot be asked (pactl)");
+    auto* composer = new ChannelComposerModel;
+    QSignalSpy recorded(composer->recorder(), &VoiceRecorder::recorded);
+    composer->recorder()->start();
+    QVERIFY(composer->recorder()->recording());
+    QTRY_COMPARE_WITH_TIMEOUT(openCaptureStreams(), before + 1, 5000);
+    delete composer;
+    QTRY_COMPARE_WITH_TIMEOUT(openCaptureStreams(), before, 5000);
+    QCOMPARE(recorded.size(), 0);
   }
 };
 

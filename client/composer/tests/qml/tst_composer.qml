@@ -77,7 +77,7 @@ Item {
             verify(!findNamed(composer, "mentionSuggestions").visible)
             type("look")
             // Typing reached bruno through the hub.
-            tryVerify(() => fixture.brunoTyping().length === 1, 5000)
+            tryVerify(() => fixture.listenerTyping().length === 1, 5000)
 
             const file = fixture.makeFile("notes.bin", 4096)
             model.addFileUrls([file])
@@ -88,14 +88,14 @@ Item {
 
             mouseClick(findNamed(composer, "sendButton"))
             // Nothing of the message shows before the hub delivers it; then the draft is empty.
-            tryVerify(() => fixture.adaMessages().length === 1, 15000)
-            const sent = lastOf(fixture.adaMessages())
-            compare(sent.content, "hi <@" + fixture.brunoId + "> look")
+            tryVerify(() => fixture.ownMessages().length === 1, 15000)
+            const sent = lastOf(fixture.ownMessages())
+            compare(sent.content, "hi <@" + fixture.listenerId + "> look")
             compare(sent.attachments.length, 1)
             compare(sent.attachments[0].fileName, "notes.bin")
             verify(fixture.attachmentMatches(sent.id, sent.attachments[0].id, file))
-            tryVerify(() => fixture.brunoMessages().length === 1, 10000)
-            compare(lastOf(fixture.brunoMessages()).content, sent.content)
+            tryVerify(() => fixture.listenerMessages().length === 1, 10000)
+            compare(lastOf(fixture.listenerMessages()).content, sent.content)
             tryCompare(area(), "text", "")
             compare(model.attachments.count, 0)
             verify(!model.busy)
@@ -115,7 +115,7 @@ Item {
             compare(model.attachments.count, 1)
             const chip = findNamed(composer, "attachment.grows.bin")
             compare(findNamed(chip, "attachmentStatus").text, "2.0 KB - " + sizeText)
-            compare(fixture.adaMessages().length, 1, "nothing was sent")
+            compare(fixture.ownMessages().length, 1, "nothing was sent")
             mouseClick(findNamed(chip, "removeAttachment"))
             compare(model.attachments.count, 0)
             area().forceActiveFocus()
@@ -125,7 +125,7 @@ Item {
         }
 
         function test_3_replyAndDraftPerChannel() {
-            const target = lastOf(fixture.adaMessages())
+            const target = lastOf(fixture.ownMessages())
             view.stream.timeline.replyTo(target.id)
             tryVerify(() => model.replyActive)
             verify(findNamed(composer, "replyBar").visible)
@@ -147,15 +147,15 @@ Item {
             tryVerify(() => model.replyActive)
             area().forceActiveFocus()
             keyClick(Qt.Key_Return)
-            tryVerify(() => fixture.adaMessages().length === 2, 10000)
-            const reply = lastOf(fixture.adaMessages())
+            tryVerify(() => fixture.ownMessages().length === 2, 10000)
+            const reply = lastOf(fixture.ownMessages())
             compare(reply.content, "draft for later")
             compare(reply.replyTo.content, target.content)
             tryVerify(() => !model.replyActive)
         }
 
         function test_4_editingChangesItForTheOtherClient() {
-            const first = fixture.adaMessages()[0]
+            const first = fixture.ownMessages()[0]
             view.stream.editRequested({ id: first.id, channelId: first.channelId, content: first.content })
             const editor = findNamed(composer, "messageEditor")
             tryVerify(() => editor.visible)
@@ -166,9 +166,9 @@ Item {
             type(" again")
             keyClick(Qt.Key_Return)
             tryVerify(() => !editor.visible, 10000)
-            const expected = "hi <@" + fixture.brunoId + "> look again"
-            tryVerify(() => fixture.brunoMessages()[0].content === expected, 10000)
-            compare(fixture.adaMessages()[0].content, expected)
+            const expected = "hi <@" + fixture.listenerId + "> look again"
+            tryVerify(() => fixture.listenerMessages()[0].content === expected, 10000)
+            compare(fixture.ownMessages()[0].content, expected)
 
             // Saving without a change sends nothing.
             view.stream.editRequested({ id: first.id, channelId: first.channelId, content: expected })
@@ -194,8 +194,8 @@ Item {
             form.durationIndex = 1
             form.create()
             tryVerify(() => !dialog.visible, 10000)
-            tryVerify(() => fixture.adaMessages().length === 3, 10000)
-            const poll = lastOf(fixture.adaMessages()).poll
+            tryVerify(() => fixture.ownMessages().length === 3, 10000)
+            const poll = lastOf(fixture.ownMessages()).poll
             compare(poll.question, "Lunch?")
             compare(poll.options.map(o => o.label), ["Pizza", "Soup"])
         }
@@ -209,7 +209,7 @@ Item {
             verify(findNamed(composer, "commandBar").visible)
             type("20")
             keyClick(Qt.Key_Return)
-            tryVerify(() => lastOf(fixture.adaMessages()).content.indexOf("rolled") >= 0, 10000)
+            tryVerify(() => lastOf(fixture.ownMessages()).content.indexOf("rolled") >= 0, 10000)
             tryCompare(area(), "text", "")
         }
 
@@ -229,6 +229,99 @@ Item {
             verify(/^voice-\d+\.webm$/.test(name), name)
             model.attachments.remove(model.attachments.data(model.attachments.index(0, 0), 257))
             compare(model.attachments.count, 0)
+        }
+
+        // The stream's player of the newest message's voice attachment.
+        function playerOf(message) {
+            const found = []
+            const walk = item => {
+                if (!item)
+                    return
+                if (item.objectName === "audioAttachment" && item.parent && item.parent.parent
+                        && item.parent.parent.attachment.id === message.attachments[0].id)
+                    found.push(item)
+                for (const kid of item.children || [])
+                    walk(kid)
+            }
+            walk(view.stream)
+            return found.length ? found[0] : null
+        }
+        function sendVoice(ms, broken) {
+            const before = fixture.ownMessages().length
+            verify(fixture.attachVoice(model, ms, broken))
+            mouseClick(findNamed(composer, "sendButton"))
+            tryVerify(() => fixture.ownMessages().length === before + 1, 15000)
+            const message = lastOf(fixture.ownMessages())
+            compare(message.attachments[0].contentType, "audio/webm;codecs=opus")
+            let player = null
+            tryVerify(() => (player = playerOf(message)) !== null, 5000)
+            return player
+        }
+
+        function test_9_voiceMessagePlaysInTheStream() {
+            if (!fixture.hasAudioOutput())
+                skip("no audio output: run under scripts/test, whose session has a null sink")
+            const player = sendVoice(3000, false)
+            const time = findNamed(player, "audioTime")
+            compare(time.text, "0:00 / -:--")
+            mouseClick(findNamed(player, "audioPlay"))
+            tryVerify(() => player.playing, 10000)
+            tryVerify(() => player.player.duration > 2500 && player.player.duration < 3500, 10000)
+            tryVerify(() => player.player.position >= 1000, 10000)
+            verify(/^0:0[1-3] \/ 0:0[23]$/.test(time.text), time.text)
+            // It plays to the end and can start again.
+            tryVerify(() => !player.playing, 10000)
+            verify(!player.failed)
+            verify(findNamed(player, "audioPlay").enabled)
+        }
+
+        function test_10_aBrokenVoiceMessageShowsTheError() {
+            if (!fixture.hasAudioOutput())
+                skip("no audio output: run under scripts/test, whose session has a null sink")
+            const player = sendVoice(0, true)
+            mouseClick(findNamed(player, "audioPlay"))
+            tryVerify(() => player.failed, 10000)
+            compare(findNamed(player, "audioTime").text, "This voice message could not be played.")
+            verify(!findNamed(player, "audioPlay").enabled)
+        }
+
+        function fileNames() {
+            const out = []
+            for (let row = 0; row < model.attachments.count; ++row)
+                out.push(model.attachments.data(model.attachments.index(row, 0), 258))
+            return out
+        }
+
+        function test_8_pastedFilesAndPicturesBecomeAttachments() {
+            const a = fixture.makeFile("a.txt", 10)
+            const b = fixture.makeFile("b.txt", 20)
+            type("typed ")
+            // Files copied in a file manager also carry their paths as text: the files are taken, not it.
+            fixture.setClipboard([a, b], false, "a.txt b.txt")
+            keySequence(StandardKey.Paste)
+            compare(fileNames(), ["a.txt", "b.txt"])
+            compare(area().text, "typed ")
+            fixture.setClipboard([], true, "")
+            keySequence(StandardKey.Paste)
+            compare(fileNames(), ["a.txt", "b.txt", "image.png"])
+            compare(area().text, "typed ")
+
+            // The picker hands over several files, and the same ones again.
+            composer.filesChosen([a, b])
+            compare(fileNames(), ["a.txt", "b.txt", "image.png", "a.txt", "b.txt"])
+
+            // No place left: the paste goes on as text.
+            fixture.setClipboard([a], false, "pasted words")
+            area().forceActiveFocus()
+            keySequence(StandardKey.Paste)
+            compare(model.attachments.count, 5)
+            compare(area().text, "typed pasted words")
+
+            while (model.attachments.count > 0)
+                model.attachments.remove(model.attachments.data(model.attachments.index(0, 0), 257))
+            area().selectAll()
+            keyClick(Qt.Key_Delete)
+            compare(area().text, "")
         }
     }
 }
