@@ -42,7 +42,7 @@ class DictionaryTest : public QObject {
 private Q_SLOTS:
   void turkishHoldsExactlyTheKeySetAndEnglishLacksOnlySlowMode() {
     const QSet<QString> expected = expectedKeys();
-    QCOMPARE(expected.size(), 1451);
+    QCOMPARE(expected.size(), 1454);
     const Dictionary& dictionary = Dictionary::builtIn();
     const QStringList trKeys = dictionary.keys(Language::Tr);
     const QSet<QString> tr(trKeys.begin(), trKeys.end());
@@ -73,7 +73,7 @@ private Q_SLOTS:
                                                   {"profile", 30},
                                                   {"moderation", 59},
                                                   {"mentions", 5},
-                                                  {"chat", 158},
+                                                  {"chat", 161},
                                                   {"quickSwitcher", 11},
                                                   {"channelSidebar", 98},
                                                   {"voice", 70},
@@ -129,8 +129,8 @@ private Q_SLOTS:
       enPlaceholders += !en->isTemplate && !placeholderNames(*en).isEmpty();
     }
     QCOMPARE(templates, 106);
-    QCOMPARE(trPlaceholders, 18);
-    QCOMPARE(enPlaceholders, 15);
+    QCOMPARE(trPlaceholders, 19);
+    QCOMPARE(enPlaceholders, 16);
   }
 
   // Keys are written in code as translate("…"), translateFor(language, "…"), i18nKey("…") in C++ and

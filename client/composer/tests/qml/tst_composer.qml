@@ -237,11 +237,13 @@ Item {
             const walk = item => {
                 if (!item)
                     return
-                if (item.objectName === "audioAttachment" && item.parent && item.parent.parent
-                        && item.parent.parent.attachment.id === message.attachments[0].id)
+                const host = item.parent ? item.parent.parent : null
+                if (item.objectName === "audioAttachment" && host && host.attachment
+                        && host.attachment.id === message.attachments[0].id)
                     found.push(item)
-                for (const kid of item.children || [])
-                    walk(kid)
+                const kids = item.children || []
+                for (let i = 0; i < kids.length; ++i)
+                    walk(kids[i])
             }
             walk(view.stream)
             return found.length ? found[0] : null
@@ -258,7 +260,7 @@ Item {
             return player
         }
 
-        function test_9_voiceMessagePlaysInTheStream() {
+        function test_9a_voiceMessagePlaysInTheStream() {
             if (!fixture.hasAudioOutput())
                 skip("no audio output: run under scripts/test, whose session has a null sink")
             const player = sendVoice(3000, false)
@@ -267,15 +269,15 @@ Item {
             mouseClick(findNamed(player, "audioPlay"))
             tryVerify(() => player.playing, 10000)
             tryVerify(() => player.player.duration > 2500 && player.player.duration < 3500, 10000)
-            tryVerify(() => player.player.position >= 1000, 10000)
-            verify(/^0:0[1-3] \/ 0:0[23]$/.test(time.text), time.text)
+            // The shown time follows the position while it plays.
+            tryVerify(() => player.playing && /^0:0[12] \/ 0:0[23]$/.test(time.text), 10000, time.text)
             // It plays to the end and can start again.
             tryVerify(() => !player.playing, 10000)
             verify(!player.failed)
             verify(findNamed(player, "audioPlay").enabled)
         }
 
-        function test_10_aBrokenVoiceMessageShowsTheError() {
+        function test_9b_aBrokenVoiceMessageShowsTheError() {
             if (!fixture.hasAudioOutput())
                 skip("no audio output: run under scripts/test, whose session has a null sink")
             const player = sendVoice(0, true)
