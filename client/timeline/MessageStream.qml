@@ -156,6 +156,12 @@ Item {
                 streamRoot.requestOlder()
             streamRoot.checkBottom()
         }
+        // Rows grow after they are placed (pictures, link previews): a reader at the bottom stays there.
+        onContentHeightChanged: {
+            if (streamRoot.ready && channelTimeline.atBottom && !moving && !followAnimation.running
+                    && streamRoot.anchorId === "" && streamRoot.highlightedId === "" && !channelTimeline.jumpMode)
+                Qt.callLater(streamRoot.scrollToEnd)
+        }
         onMovementEnded: streamRoot.checkBottom()
         // The reader takes over from a follow still under way.
         onMovementStarted: followAnimation.stop()

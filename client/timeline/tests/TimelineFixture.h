@@ -12,6 +12,8 @@
 #include "core/state/ToastStore.h"
 #include "support/RealtimeClient.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QObject>
 
 namespace murmela::testing {
@@ -91,6 +93,32 @@ public:
                    .status /
                100 ==
            2;
+  }
+  // Bruno sends a picture (through the storage form) into the channel.
+  Q_INVOKABLE bool postPictureAsBruno(const QString& channelId) {
+    QImage picture(240, 160, QImage::Format_RGB32);
+    picture.fill(QColor(0x3a, 0x6e, 0xa5));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    ServiceClient api(m_service.baseUrl());
+    const QString bruno = token("bruno");
+    const Reply session = api.post(
+        "/api/channels/" + channelId + "/messages/attachments/upload-session",
+        QJsonObject{{"fileName", "sky.png"}, {"contentType", "image/png"}, {"size", png.size()}}, bruno);
+    if (session.status != 200 ||
+        api.uploadForm(QUrl(session.object().value("uploadUrl").toString()),
+                       session.object().value("fields").toObject(), "sky.png", png, "image/png")
+                    .status /
+                100 !=
+            2)
+      return false;
+    const QJsonArray attachments{
+        QJsonObject{{"objectKey", session.object().value("objectKey").toString()}, {"fileName", "sky.png"}}};
+    return api.post("/api/channels/" + channelId + "/messages",
+                    QJsonObject{{"content", "The view from here"}, {"attachments", attachments}}, bruno)
+               .status == 201;
   }
   // Bruno's own client, signed in with the hub joined to the channel, for typing signals.
   Q_INVOKABLE bool typeAsBruno() {

@@ -1,0 +1,317 @@
+// Two real client processes, ada and bruno, signed in on one X display, chat live in #general: ada
+// mentions bruno, bruno answers her message with a reply, a mention and a pasted picture, and each window
+// shows what the other wrote. Controls are found on the accessibility bus (ui_probe.py), as a screen reader
+// finds them, and driven with xdotool, as a user drives them; a screenshot of each window is saved.
+#include "ServiceClient.h"
+#include "ServiceProcess.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+using namespace murmela::testing;
+
+namespace {
+
+struct Output {
+  int exitCode = -1;
+  QString text;
+};
+
+// Runs a helper program while this process keeps serving its events: the picture on the clipboard is
+// handed out by this process when bruno's client pastes it.
+Output run(const QString& program, const QStringList& arguments, int timeoutMs = 20000) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  process.start(program, arguments);
+  if (process.state() != QProcess::NotRunning)
+    loop.exec();
+  if (process.state() != QProcess::NotRunning) {
+    process.kill();
+    process.waitForFinished();
+    return {};
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed()};
+}
+
+Output xdotool(const QStringList& arguments) {
+  return run(QStringLiteral("xdotool"), arguments);
+}
+
+// The first showing control of the process with that role and a name matching the pattern.
+std::optional<QRect> probe(qint64 pid, const QString& role, const QString& pattern) {
+  const Output out = run(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral(UI_PROBE), QString::number(pid), role, pattern});
+  if (out.exitCode == 2)
+    qWarning().noquote() << "[e2e] accessibility probe:" << out.text;
+  const QStringList parts = out.text.split(' ');
+  if (out.exitCode != 0 || parts.size() != 4)
+    return std::nullopt;
+  return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+}
+
+std::optional<QRect> waitForControl(qint64 pid, const QString& role, const QString& pattern,
+                                    int timeoutMs = 30000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < timeoutMs) {
+    if (auto found = probe(pid, role, pattern))
+      return found;
+    QTest::qWait(250);
+  }
+  return std::nullopt;
+}
+
+bool click(const QRect& rect, int dx = -1) {
+  const QPoint at(dx < 0 ? rect.center().x() : rect.x() + dx, rect.center().y());
+  return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"})
+             .exitCode == 0;
+}
+
+bool hover(const QRect& rect, int dx) {
+  return xdotool({"mousemove", "--sync", QString::number(rect.x() + dx), QString::number(rect.center().y())})
+             .exitCode == 0;
+}
+
+bool typeText(const QString& text) {
+  return xdotool({"type", "--delay", "40", "--", text}).exitCode == 0;
+}
+
+bool pressKey(const QString& key) {
+  return xdotool({"key", key}).exitCode == 0;
+}
+
+// A picture worth recognising in the screenshots.
+QImage meetupPicture() {
+  QImage image(320, 180, QImage::Format_RGB32);
+  QLinearGradient sky(0, 0, 0, 180);
+  sky.setColorAt(0, QColor(0x2b, 0x4c, 0x9a));
+  sky.setColorAt(1, QColor(0xf2, 0x9e, 0x4c));
+  QPainter painter(&image);
+  painter.fillRect(image.rect(), sky);
+  painter.setBrush(QColor(0xff, 0xe0, 0x8a));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QPoint(230, 70), 32, 32);
+  painter.setBrush(QColor(0x1d, 0x23, 0x2f));
+  painter.drawPolygon(QPolygon({QPoint(0, 180), QPoint(90, 90), QPoint(170, 180)}));
+  painter.drawPolygon(QPolygon({QPoint(120, 180), QPoint(220, 110), QPoint(320, 180)}));
+  return image;
+}
+
+struct ClientWindow {
+  QString name;
+  std::unique_ptr<QProcess> process;
+  QString window;
+  qint64 pid() const { return process->processId(); }
+};
+
+// The main window of the process: the largest of its top-level windows called "Murmela".
+QString mainWindowOf(qint64 pid) {
+  const Output ids =
+      xdotool({"search", "--all", "--pid", QString::number(pid), "--name", QStringLiteral("^Murmela$")});
+  QString best;
+  int bestArea = 0;
+  for (const QString& id : ids.text.split('\n', Qt::SkipEmptyParts)) {
+    const Output geometry = xdotool({"getwindowgeometry", id});
+    const auto match = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry.text);
+    const int area = match.hasMatch() ? match.captured(1).toInt() * match.captured(2).toInt() : 0;
+    if (area > bestArea) {
+      best = id;
+      bestArea = area;
+    }
+  }
+  return bestArea > 100 * 100 ? best : QString();
+}
+
+bool bringToFront(const ClientWindow& client) {
+  return xdotool({"windowraise", client.window}).exitCode == 0 &&
+         xdotool({"windowfocus", "--sync", client.window}).exitCode == 0;
+}
+
+} // namespace
+
+class TwoClients : public QObject {
+  Q_OBJECT
+
+  ServiceProcess m_service{{QStringLiteral("--seed"), QStringLiteral("demo")}};
+  QTemporaryDir m_homes;
+
+  QString signIn(ServiceClient& api, const QString& username, QString* userId) {
+    const QString password = qEnvironmentVariable("MURMELA_DEMO_PASSWORD", QStringLiteral("murmela-demo"));
+    const Reply login =
+        api.post("/api/auth/login", QJsonObject{{"identifier", username}, {"password", password}});
+    const QString token = login.object().value("accessToken").toString();
+    *userId = login.object().value("user").toObject().value("id").toString();
+    if (userId->isEmpty())
+      *userId = m_service.sql("SELECT id FROM users WHERE username = ?", {username}).toString();
+    return api.post("/api/auth/handoff", QJsonObject{}, token).object().value("code").toString();
+  }
+
+  // Starts the program with a sign-in link in a home of its own and waits for its composer.
+  bool start(ClientWindow& client, const QString& handoffCode) {
+    const QString home = m_homes.filePath(client.name);
+    QDir(home).mkpath("runtime");
+    QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    env.insert("LANG", "en_US.UTF-8");
+    client.process = std::make_unique<QProcess>();
+    client.process->setProcessEnvironment(env);
+    client.process->setProcessChannelMode(QProcess::MergedChannels);
+    client.process->start(QStringLiteral(MURMELA_PROGRAM),
+                          {QStringLiteral("--service-url"), m_service.baseUrl().toString(),
+                           QStringLiteral("murmela://auth?code=") + handoffCode});
+    if (!client.process->waitForStarted())
+      return false;
+    if (!waitForControl(client.pid(), "text", "^Send a message to #general$", 60000))
+      return false;
+    client.window = mainWindowOf(client.pid());
+    return !client.window.isEmpty();
+  }
+
+  QString output(const ClientWindow& client) const {
+    return client.name + ": " + QString::fromUtf8(client.process->readAll());
+  }
+
+  bool screenshot(const ClientWindow& client) {
+    QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    const QString file = QStringLiteral(SCREENSHOT_DIR "/two-clients-%1.png").arg(client.name);
+    if (!bringToFront(client) || run("import", {"-window", client.window, file}).exitCode != 0)
+      return false;
+    std::printf("[e2e] %s\n", qPrintable(file));
+    return true;
+  }
+
+private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY2(m_service.start(), qPrintable(m_service.output()));
+    QVERIFY2(xdotool({"version"}).exitCode == 0, "xdotool is missing: run scripts/setup");
+    const Output pyatspi = run("/usr/bin/python3", {"-c", "import pyatspi"});
+    QVERIFY2(pyatspi.exitCode == 0,
+             qPrintable("python3-pyatspi is missing (run scripts/setup): " + pyatspi.text));
+  }
+
+  void adaAndBrunoChatWithAReplyAMentionAndAPicture() {
+    ServiceClient api(m_service.baseUrl());
+    QString adaId, brunoId;
+    const QString adaCode = signIn(api, "ada", &adaId);
+    const QString brunoCode = signIn(api, "bruno", &brunoId);
+    QVERIFY(!adaCode.isEmpty() && !brunoCode.isEmpty() && !adaId.isEmpty() && !brunoId.isEmpty());
+
+    ClientWindow ada{"ada", nullptr, {}};
+    ClientWindow bruno{"bruno", nullptr, {}};
+    const auto stop = qScopeGuard([&] {
+      for (ClientWindow* client : {&ada, &bruno}) {
+        if (client->process) {
+          client->process->kill();
+          client->process->waitForFinished();
+        }
+      }
+    });
+    QVERIFY2(start(ada, adaCode), qPrintable(output(ada)));
+    QVERIFY2(start(bruno, brunoCode), qPrintable(output(bruno)));
+
+    // Ada mentions bruno, picked from the suggestions.
+    QVERIFY(bringToFront(ada));
+    const auto adaField = probe(ada.pid(), "text", "^Send a message to #general$");
+    QVERIFY(adaField && click(*adaField, 20));
+    QVERIFY(typeText("Hi @Bru"));
+    QVERIFY2(waitForControl(ada.pid(), "list", "^Etiketleme önerileri$"), "no mention suggestions");
+    QVERIFY(pressKey("Tab"));
+    QVERIFY(typeText("could you share the photo from the meetup?"));
+    QVERIFY(pressKey("Return"));
+
+    QString question;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(question = m_service
+                         .sql("SELECT id FROM messages WHERE author_id = ? AND content = ?",
+                              {adaId, "Hi <@" + brunoId + "> could you share the photo from the meetup?"})
+                         .toString())
+             .isEmpty(),
+        20000);
+
+    // Bruno's window shows it as it arrives; he answers it.
+    const auto questionRow =
+        waitForControl(bruno.pid(), "list item", "^Ada Lovelace: Hi @Bruno could you share the photo");
+    QVERIFY2(questionRow, "ada's message did not reach bruno's window");
+    QVERIFY(bringToFront(bruno));
+    QVERIFY(hover(*questionRow, 120));
+    const auto reply = waitForControl(bruno.pid(), "push button", "^Reply$", 10000);
+    QVERIFY2(reply, "no reply action on the hovered message");
+    QVERIFY(click(*reply));
+    QVERIFY2(waitForControl(bruno.pid(), "push button", "^Cancel reply$", 10000), "no reply bar");
+
+    const auto brunoField = probe(bruno.pid(), "text", "^Send a message to #general$");
+    QVERIFY(brunoField && click(*brunoField, 20));
+    QGuiApplication::clipboard()->setImage(meetupPicture());
+    QVERIFY(pressKey("ctrl+v"));
+    QVERIFY2(waitForControl(bruno.pid(), "push button", "^Remove attachment$", 15000),
+             "the pasted picture did not become an attachment");
+    QVERIFY(typeText("Here you go @Ad"));
+    QVERIFY2(waitForControl(bruno.pid(), "list", "^Etiketleme önerileri$"), "no mention suggestions");
+    QVERIFY(pressKey("Tab"));
+    QVERIFY(typeText("it was a great night"));
+    QVERIFY(pressKey("Return"));
+
+    QString answer;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !(answer = m_service
+                       .sql("SELECT id FROM messages WHERE author_id = ? AND reply_to_id = ? AND content = ?",
+                            {brunoId, question, "Here you go <@" + adaId + "> it was a great night"})
+                       .toString())
+             .isEmpty(),
+        30000);
+    QCOMPARE(m_service.sql("SELECT content_type FROM attachments WHERE message_id = ?", {answer}).toString(),
+             QStringLiteral("image/png"));
+
+    // Ada sees the answer with its picture, bruno sees his own message delivered.
+    QVERIFY2(
+        waitForControl(ada.pid(), "list item", "^Bruno: Here you go @Ada Lovelace it was a great night$"),
+        "bruno's answer did not reach ada's window");
+    QVERIFY2(waitForControl(ada.pid(), "push button", "^Preview image "), "the picture is not shown to ada");
+    QVERIFY(waitForControl(bruno.pid(), "list item", "^Bruno: Here you go @Ada Lovelace"));
+    QVERIFY2(!probe(bruno.pid(), "push button", "^Cancel reply$"), "the reply bar stayed after sending");
+
+    // The thumbnails load on their own after the rows appear; give them a moment for the pictures.
+    QTest::qWait(1500);
+    QVERIFY(screenshot(ada));
+    QVERIFY(screenshot(bruno));
+    QCOMPARE(ada.process->state(), QProcess::Running);
+    QCOMPARE(bruno.process->state(), QProcess::Running);
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::puts("needs a desktop session with a display (run through scripts/test)");
+    return 77;
+  }
+  // The clipboard must be the display's, not an offscreen one.
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QGuiApplication app(argc, argv);
+  TwoClients test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_two_clients.moc"
