@@ -13,11 +13,19 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using namespace murmela::testing;
 using namespace murmela::voice;
@@ -29,6 +37,31 @@ double cpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds per thread name (threads of the same name added up), from /proc: where the time goes.
+std::map<std::string, double> cpuByThread() {
+  std::map<std::string, double> out;
+  const double tick = double(sysconf(_SC_CLK_TCK));
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream statFile(task.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos)
+      continue;
+    std::string name = stat.substr(open + 1, close - open - 1);
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
+      name.pop_back();
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    std::vector<std::string> values;
+    while (fields >> field)
+      values.push_back(field);
+    // After the name: state is field 3 of stat, utime 14 and stime 15.
+    if (values.size() > 12)
+      out[name] += (std::stod(values[11]) + std::stod(values[12])) / tick;
+  }
+  return out;
 }
 
 double rms(const AudioFrame& frame) {
@@ -129,9 +162,13 @@ int main(int argc, char** argv) {
   QTest::qWait(3000);
   latencies.clear();
   const double cpuBefore = cpuSeconds();
+  const auto threadsBefore = cpuByThread();
   const qint64 wallBefore = clock.elapsed();
   QTest::qWait(30000);
   const double cpu = cpuSeconds() - cpuBefore;
+  auto threads = cpuByThread();
+  for (auto& [name, seconds] : threads)
+    seconds -= threadsBefore.count(name) ? threadsBefore.at(name) : 0;
   const double wall = double(clock.elapsed() - wallBefore) / 1000;
   feeder.stop();
 
@@ -144,6 +181,15 @@ int main(int argc, char** argv) {
               100 * cpu / wall);
   std::printf("  mouth-to-ear latency over %zu bursts: median %.0f ms, p95 %.0f ms, max %.0f ms\n",
               latencies.size(), at(0.5), at(0.95), at(1.0));
+  // The main thread is ours (frames in and out); the rest belong to the engine.
+  std::vector<std::pair<double, std::string>> busiest;
+  for (const auto& [name, seconds] : threads)
+    busiest.emplace_back(seconds, name);
+  std::sort(busiest.rbegin(), busiest.rend());
+  std::printf("  cpu by thread, both clients (%% of one core):");
+  for (size_t i = 0; i < busiest.size() && i < 10 && busiest[i].first > 0; ++i)
+    std::printf("%s %s %.2f", i ? "," : "", busiest[i].second.c_str(), 100 * busiest[i].first / wall);
+  std::printf("\n");
   talker.disconnect();
   listener.disconnect();
   return 0;

@@ -153,10 +153,13 @@ void ClientContext::buildSession(const Options& options) {
                 rosters[it.key()].append(VoiceParticipant::reported(p.userId, p.displayName, p.avatarUrl));
             store->setChannelParticipantsSnapshot(snapshot.voiceChannelIds, rosters);
           });
-  m_hubEvents = new HubEvents({m_realtime, m_authStore, m_hubStatus, m_servers, m_readStates,
-                               m_serverStructure, m_messages, m_conversations, m_friends, m_notifications,
-                               m_quietReloaders, m_voiceRosters, &m_hubEventHooks, m_toasts, m_localization},
-                              this);
+  m_workspace = new WorkspaceStore(this);
+  addSignOutReset(m_workspace, [store = m_workspace] { store->reset(); });
+  m_hubEvents =
+      new HubEvents({m_realtime, m_authStore, m_hubStatus, m_servers, m_readStates, m_serverStructure,
+                     m_messages, m_conversations, m_friends, m_notifications, m_quietReloaders,
+                     m_voiceRosters, &m_hubEventHooks, m_toasts, m_localization, m_workspace},
+                    this);
   m_realtime->addEventHandlers(
       [events = m_hubEvents](hub::HubConnection* connection) { events->registerOn(connection); });
   m_hooks.stopRealtime = [hub = m_realtime](SessionHooks::Done done) {
@@ -171,8 +174,6 @@ void ClientContext::buildSession(const Options& options) {
   m_externalLinkGuard = new ExternalLinkGuard({m_bridge, m_externalLinks, m_toasts, m_localization}, this);
   addSignOutReset(m_externalLinks, [store = m_externalLinks] { store->clearPendingLink(); });
   m_attachments = new AttachmentSaver(m_bridge, m_messageApi, this);
-  m_workspace = new WorkspaceStore(this);
-  addSignOutReset(m_workspace, [store = m_workspace] { store->reset(); });
 
   // The stored sign-in is restored once the credential store has been read.
   if (m_credentials->isLoaded())

@@ -16,6 +16,7 @@
 #include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
 #include "core/state/VoiceRosterStore.h"
+#include "core/state/WorkspaceStore.h"
 #include "support/RealtimeClient.h"
 
 #include <QUuid>
@@ -333,6 +334,30 @@ private Q_SLOTS:
     QCOMPARE(ctx()->notifications()->unreadCount(), 0);
     QTRY_VERIFY(readOnTheService(record.value("id").toString()));
     QCOMPARE(offered, 0);
+  }
+
+  // A server opened for the first time puts its first text channel on stage without an active channel.
+  void notificationForTheTextChannelOnStage() {
+    ServiceClient api(m_service.baseUrl());
+    const auto mentionAda = [&] {
+      api.post("/api/channels/" + m_ids.general + "/messages",
+               QJsonObject{{"content", QStringLiteral("<@%1> over here").arg(adaId())}}, tokenOf("bruno"));
+      return newestNotification();
+    };
+    servers()->setActiveChannel(QString());
+    servers()->setActiveTextChannel(m_ids.general);
+    ctx()->workspace()->setActiveWorkspace(WorkspaceStore::server);
+    const QJsonObject onStage = mentionAda();
+    dispatch("NotificationCreated", onStage);
+    QVERIFY(ctx()->notifications()->notifications().isEmpty());
+    QTRY_VERIFY(readOnTheService(onStage.value("id").toString()));
+
+    // In the home space no channel is in view: the mention is kept for the user.
+    ctx()->workspace()->setActiveWorkspace(WorkspaceStore::friends);
+    const QJsonObject atHome = mentionAda();
+    dispatch("NotificationCreated", atHome);
+    QCOMPARE(ctx()->notifications()->notifications().size(), 1);
+    QCOMPARE(ctx()->notifications()->unreadCount(), 1);
   }
 
   void notificationForTheOpenConversation() {

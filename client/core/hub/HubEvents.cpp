@@ -18,6 +18,7 @@
 #include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
 #include "core/state/VoiceRosterStore.h"
+#include "core/state/WorkspaceStore.h"
 #include "i18n/Localization.h"
 
 #include <QDebug>
@@ -231,13 +232,22 @@ void HubEvents::serverDeparture(const QString& serverId) {
   m_parts.servers->removeServer(serverId);
 }
 
+// What the workspace shows: the active channel, else the active text channel that a freshly opened server
+// puts on stage without making it active; nothing while the home space is shown.
+QString HubEvents::channelInView() const {
+  if (m_parts.workspace && m_parts.workspace->isHome())
+    return {};
+  const QString active = m_parts.servers->activeChannelId();
+  return active.isEmpty() ? m_parts.servers->activeTextChannelId() : active;
+}
+
 void HubEvents::notificationCreated(const QJsonObject& p) {
   const Notification notification = Notification::fromJson(p);
   const QString userId = me();
   if (notification.actorId && !userId.isEmpty() && *notification.actorId == userId)
     return;
   const QJsonObject markThis{{QStringLiteral("notificationIds"), QJsonArray{notification.id}}};
-  const QString activeChannelId = m_parts.servers->activeChannelId();
+  const QString activeChannelId = channelInView();
   if (!notification.isRead && notification.channelId && !activeChannelId.isEmpty() &&
       *notification.channelId == activeChannelId) {
     m_parts.reloaders->markNotificationsReadQuietly(markThis);

@@ -22,6 +22,7 @@ class ServerStore;
 class ServerStructureLoader;
 class ToastStore;
 class VoiceRosterStore;
+class WorkspaceStore;
 struct HubEventHooks;
 
 namespace hub {
@@ -50,6 +51,7 @@ public:
     const HubEventHooks* hooks = nullptr;
     ToastStore* toasts = nullptr;
     const Localization* localization = nullptr;
+    WorkspaceStore* workspace = nullptr;
   };
 
   HubEvents(Parts parts, QObject* parent);
@@ -63,6 +65,7 @@ private:
   using Handler = std::function<void(const QJsonObject& payload)>;
   void add(const QString& event, Handler handler);
   QString me() const;
+  QString channelInView() const;
 
   void newMessage(const QJsonObject& p);
   void userProfileUpdated(const QJsonObject& p);
