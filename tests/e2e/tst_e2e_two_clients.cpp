@@ -98,6 +98,12 @@ bool pressKey(const QString& key) {
   return xdotool({"key", key}).exitCode == 0;
 }
 
+// Types up to the start of a name after "@", takes the first suggestion, types the rest and sends.
+bool sendWithMention(qint64 pid, const QString& upToName, const QString& rest) {
+  return typeText(upToName) && waitForControl(pid, "list", "^Etiketleme önerileri$") && pressKey("Tab") &&
+         typeText(rest) && pressKey("Return");
+}
+
 // A picture worth recognising in the screenshots.
 QImage meetupPicture() {
   QImage image(320, 180, QImage::Format_RGB32);
@@ -190,6 +196,19 @@ class TwoClients : public QObject {
     return !client.window.isEmpty();
   }
 
+  // The id the query finds once the service has stored the message, or empty after 30 s.
+  QString storedMessage(const QString& query, const QVariantList& binds) const {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+      const QString id = m_service.sql(query, binds).toString();
+      if (!id.isEmpty())
+        return id;
+      QTest::qWait(100);
+    }
+    return {};
+  }
+
   QString output(const ClientWindow& client) const {
     return client.name + ": " + QString::fromUtf8(client.process->readAll());
   }
@@ -236,20 +255,12 @@ private Q_SLOTS:
     QVERIFY(bringToFront(ada));
     const auto adaField = probe(ada.pid(), "text", "^Send a message to #general$");
     QVERIFY(adaField && click(*adaField, 20));
-    QVERIFY(typeText("Hi @Bru"));
-    QVERIFY2(waitForControl(ada.pid(), "list", "^Etiketleme önerileri$"), "no mention suggestions");
-    QVERIFY(pressKey("Tab"));
-    QVERIFY(typeText("could you share the photo from the meetup?"));
-    QVERIFY(pressKey("Return"));
-
-    QString question;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(question = m_service
-                         .sql("SELECT id FROM messages WHERE author_id = ? AND content = ?",
-                              {adaId, "Hi <@" + brunoId + "> could you share the photo from the meetup?"})
-                         .toString())
-             .isEmpty(),
-        20000);
+    QVERIFY2(sendWithMention(ada.pid(), "Hi @Bru", "could you share the photo from the meetup?"),
+             "no mention suggestions");
+    const QString question =
+        storedMessage("SELECT id FROM messages WHERE author_id = ? AND content = ?",
+                      {adaId, "Hi <@" + brunoId + "> could you share the photo from the meetup?"});
+    QVERIFY2(!question.isEmpty(), "ada's message was not stored");
 
     // Bruno's window shows it as it arrives; he answers it.
     const auto questionRow =
@@ -268,20 +279,12 @@ private Q_SLOTS:
     QVERIFY(pressKey("ctrl+v"));
     QVERIFY2(waitForControl(bruno.pid(), "push button", "^Remove attachment$", 15000),
              "the pasted picture did not become an attachment");
-    QVERIFY(typeText("Here you go @Ad"));
-    QVERIFY2(waitForControl(bruno.pid(), "list", "^Etiketleme önerileri$"), "no mention suggestions");
-    QVERIFY(pressKey("Tab"));
-    QVERIFY(typeText("it was a great night"));
-    QVERIFY(pressKey("Return"));
-
-    QString answer;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(answer = m_service
-                       .sql("SELECT id FROM messages WHERE author_id = ? AND reply_to_id = ? AND content = ?",
-                            {brunoId, question, "Here you go <@" + adaId + "> it was a great night"})
-                       .toString())
-             .isEmpty(),
-        30000);
+    QVERIFY2(sendWithMention(bruno.pid(), "Here you go @Ad", "it was a great night"),
+             "no mention suggestions");
+    const QString answer =
+        storedMessage("SELECT id FROM messages WHERE author_id = ? AND reply_to_id = ? AND content = ?",
+                      {brunoId, question, "Here you go <@" + adaId + "> it was a great night"});
+    QVERIFY2(!answer.isEmpty(), "bruno's answer was not stored as a reply");
     QCOMPARE(m_service.sql("SELECT content_type FROM attachments WHERE message_id = ?", {answer}).toString(),
              QStringLiteral("image/png"));
 
