@@ -14,8 +14,7 @@ function(murmela_add_test)
   murmela_target_defaults(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   if(T_QML)
-    target_link_libraries(${T_NAME} PRIVATE Qt6::QuickTest murmela_clientplugin)
-    target_compile_definitions(${T_NAME} PRIVATE MURMELA_IMPORT_QML_PLUGIN)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::QuickTest murmela_client)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
@@ -27,17 +26,44 @@ function(murmela_add_test)
     LABELS "${T_LABELS}")
 endfunction()
 
-# Adds a folder's QML files to the client's QML module. Qt attaches the compile steps of these files only
-# to a target of the calling folder, so one is made here to carry them; the QML type registration
-# includes the folder's headers by bare name.
-function(murmela_add_client_qml name)
-  qt_target_qml_sources(murmela_client QML_FILES ${ARGN})
-  set(_cache)
-  foreach(_file IN LISTS ARGN)
-    get_filename_component(_name ${_file} NAME_WE)
-    list(APPEND _cache ${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/murmela_client_${_name}_qml.cpp)
+# murmela_add_client_module(NAME name URI uri [LINKS targets...] [SOURCES files...] [QML files...]
+#                           [SINGLETONS qml files...])
+# One folder of the client: a static library "murmela_<name>" that is also the QML module <uri>. LINKS are
+# the lower layers it builds on; the allowed edges between folders are checked by tst_layering.
+# Headers are included as "<folder>/<file>.h" from client/; the QML type registration includes the
+# folder's own headers by bare name, hence the private include path.
+function(murmela_add_client_module)
+  cmake_parse_arguments(M "" "NAME;URI" "LINKS;SOURCES;QML;SINGLETONS" ${ARGN})
+  set(target murmela_${M_NAME})
+  string(REPLACE "." "/" _dir ${M_URI})
+  string(REPLACE "." "" _class ${M_URI})
+  if(M_SINGLETONS)
+    set_source_files_properties(${M_SINGLETONS} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+  endif()
+  set(_imports)
+  foreach(_link IN LISTS M_LINKS)
+    get_target_property(_uri ${_link} MURMELA_QML_URI)
+    if(_uri)
+      list(APPEND _imports ${_uri})
+    endif()
   endforeach()
-  add_custom_target(murmela_client_${name}_qml DEPENDS ${_cache})
-  add_dependencies(murmela_client murmela_client_${name}_qml)
-  target_include_directories(murmela_client PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  qt_add_library(${target} STATIC)
+  qt_add_qml_module(${target}
+    URI ${M_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${_dir}
+    CLASS_NAME ${_class}Plugin
+    NO_PLUGIN_OPTIONAL
+    DEPENDENCIES QtQuick ${_imports}
+    SOURCES ${M_SOURCES}
+    QML_FILES ${M_QML} ${M_SINGLETONS}
+  )
+  murmela_target_defaults(${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/client PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick ${M_LINKS})
+  set_target_properties(${target} PROPERTIES MURMELA_QML_URI ${M_URI})
+  # The program and the tests import every module's static plugin once (client/app).
+  set_property(GLOBAL APPEND PROPERTY MURMELA_QML_PLUGINS ${target}plugin)
+  set_property(GLOBAL APPEND PROPERTY MURMELA_QML_PLUGIN_CLASSES ${_class}Plugin)
 endfunction()

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   QQuickWindow window;
   window.resize(900, 720);
   QQmlComponent component(&engine);
-  component.setData("import QtQuick\nimport Murmela\nChannelView { width: 900; height: 720 }",
+  component.setData("import QtQuick\nimport Murmela.Timeline\nChannelView { width: 900; height: 720 }",
                     QUrl(QStringLiteral("qrc:/BenchChannel.qml")));
   std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
       {{"serverId", fixture.serverId()}, {"channelId", fixture.channelId()}})));

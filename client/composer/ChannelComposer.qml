@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // The composer under a text channel's stream: reply bar, attachments, link preview, command bar, the
 // field with its suggestions, and the tool row.
 Item {

@@ -9,13 +9,13 @@
 #include "core/api/LinkPreviewApi.h"
 #include "core/api/MessageApi.h"
 #include "core/api/StorageUpload.h"
+#include "core/content/MessageContent.h"
 #include "core/hub/RealtimeHub.h"
 #include "core/session/AuthStore.h"
 #include "core/state/MessageStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ToastStore.h"
 #include "i18n/Localization.h"
-#include "timeline/MessageContent.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "DraftText.h"
 
-#include "timeline/MessageContent.h"
+#include "core/content/MessageContent.h"
 
 #include <algorithm>
 

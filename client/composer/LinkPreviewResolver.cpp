@@ -1,6 +1,6 @@
 #include "LinkPreviewResolver.h"
 
-#include "timeline/MessageContent.h"
+#include "core/content/MessageContent.h"
 
 namespace murmela {
 

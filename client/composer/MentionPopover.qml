@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.Controls
 // The mention suggestions of a draft editor: users, then roles, each section with its title.
 Rectangle {
     id: popover

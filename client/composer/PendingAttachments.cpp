@@ -1,6 +1,6 @@
 #include "PendingAttachments.h"
 
-#include "timeline/MessageContent.h"
+#include "core/content/MessageContent.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // The poll dialog of the composer.
 Popup {
     id: dialog

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // The bot commands matching the word after "/".
 Rectangle {
     id: popover

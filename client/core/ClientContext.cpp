@@ -37,9 +37,6 @@
 #include "core/state/VoiceRosterStore.h"
 #include "core/state/WorkspaceStore.h"
 #include "core/storage/LocalStorage.h"
-#include "desktop/AttachmentSaver.h"
-#include "desktop/ExternalLinkGuard.h"
-#include "desktop/ExternalLinkStore.h"
 #include "i18n/Localization.h"
 
 #include <QCoreApplication>
@@ -63,7 +60,7 @@ ClientContext::ClientContext(HostBridge* bridge, QObject* parent) :
 ClientContext::ClientContext(const QString& storagePath, HostBridge* bridge, QObject* parent) :
     QObject(parent), m_bridge(bridge), m_toasts(new ToastStore(this)),
     m_localStorage(new LocalStorage(storagePath, this)), m_settings(new SettingsStore(m_localStorage, this)),
-    m_localization(new Localization(m_settings, this)) {
+    m_localization(new Localization(m_settings->localePreference(), this)) {
   Options options;
   options.credentials = new MemoryCredentialStore(this);
   buildSession(options);
@@ -73,7 +70,8 @@ ClientContext::ClientContext(const Options& options, HostBridge* bridge, QObject
     QObject(parent), m_bridge(bridge), m_toasts(new ToastStore(this)),
     m_localStorage(new LocalStorage(
         options.storagePath.isEmpty() ? LocalStorage::defaultFilePath() : options.storagePath, this)),
-    m_settings(new SettingsStore(m_localStorage, this)), m_localization(new Localization(m_settings, this)) {
+    m_settings(new SettingsStore(m_localStorage, this)),
+    m_localization(new Localization(m_settings->localePreference(), this)) {
   Options resolved = options;
   if (!resolved.credentials)
     resolved.credentials = new KeychainCredentialStore(credentialServiceName(), this);
@@ -83,6 +81,8 @@ ClientContext::ClientContext(const Options& options, HostBridge* bridge, QObject
 ClientContext::~ClientContext() = default;
 
 void ClientContext::buildSession(const Options& options) {
+  connect(m_settings, &SettingsStore::localePreferenceChanged, m_localization,
+          [this] { m_localization->setPreference(m_settings->localePreference()); });
   const ServiceEndpoints endpoints = ServiceEndpoints::current();
   m_serviceBaseUrl = options.serviceBaseUrl.value_or(endpoints.serviceBaseUrl);
   m_websiteBaseUrl = endpoints.websiteBaseUrl;
@@ -170,11 +170,6 @@ void ClientContext::buildSession(const Options& options) {
     hub::whenFinished(hub->restartSignalR(), hub, [done](const hub::HubResult&) { done(); });
   };
 
-  m_externalLinks = new ExternalLinkStore(this);
-  m_externalLinkGuard = new ExternalLinkGuard({m_bridge, m_externalLinks, m_toasts, m_localization}, this);
-  addSignOutReset(m_externalLinks, [store = m_externalLinks] { store->clearPendingLink(); });
-  m_attachments = new AttachmentSaver(m_bridge, m_messageApi, this);
-
   // The stored sign-in is restored once the credential store has been read.
   if (m_credentials->isLoaded())
     m_authStore->initFromStorage();
@@ -204,6 +199,7 @@ ClientContext* ClientContext::of(const QQmlEngine* engine) {
 
 void ClientContext::attachTo(QQmlEngine* engine) {
   engine->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
+  m_localization->attachTo(engine);
 }
 
 } // namespace murmela

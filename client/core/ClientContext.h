@@ -111,11 +111,20 @@ public:
   LocalStorage* localStorage() const { return m_localStorage; }
   SettingsStore* settings() const { return m_settings; }
   Localization* localization() const { return m_localization; }
-  // The link waiting for confirmation, and the guard that asks for it and opens links.
-  ExternalLinkStore* externalLinks() const { return m_externalLinks; }
-  ExternalLinkGuard* externalLinkGuard() const { return m_externalLinkGuard; }
-  // Saving attachments to a file (through the host when there is one).
-  AttachmentSaver* attachments() const { return m_attachments; }
+  // The desktop layer's modules, installed into the context by that layer (installDesktopModules), since
+  // the core cannot build what sits above it. Null until installed.
+  struct DesktopModules {
+    // The link waiting for confirmation, and the guard that asks for it and opens links.
+    ExternalLinkStore* externalLinks = nullptr;
+    ExternalLinkGuard* externalLinkGuard = nullptr;
+    // Saving attachments to a file (through the host when there is one).
+    AttachmentSaver* attachments = nullptr;
+  };
+  void setDesktopModules(const DesktopModules& modules) { m_desktop = modules; }
+  bool hasDesktopModules() const { return m_desktop.externalLinks != nullptr; }
+  ExternalLinkStore* externalLinks() const { return m_desktop.externalLinks; }
+  ExternalLinkGuard* externalLinkGuard() const { return m_desktop.externalLinkGuard; }
+  AttachmentSaver* attachments() const { return m_desktop.attachments; }
 
   // Session and service access.
   QUrl serviceBaseUrl() const { return m_serviceBaseUrl; }
@@ -179,9 +188,7 @@ private:
   LocalStorage* m_localStorage = nullptr;
   SettingsStore* m_settings = nullptr;
   Localization* m_localization = nullptr;
-  ExternalLinkStore* m_externalLinks = nullptr;
-  ExternalLinkGuard* m_externalLinkGuard = nullptr;
-  AttachmentSaver* m_attachments = nullptr;
+  DesktopModules m_desktop;
 
   QUrl m_serviceBaseUrl;
   QUrl m_websiteBaseUrl;

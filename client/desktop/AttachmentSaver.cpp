@@ -1,8 +1,8 @@
 #include "AttachmentSaver.h"
 
 #include "ExternalLinks.h"
-#include "HostBridge.h"
 #include "core/api/MessageApi.h"
+#include "core/host/HostBridge.h"
 
 #include <QDebug>
 #include <QDesktopServices>

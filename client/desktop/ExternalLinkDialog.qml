@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // Asks before a link leaves the application; shown over the whole window while a link is pending.
 FocusScope {
     id: dialog

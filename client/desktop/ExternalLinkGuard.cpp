@@ -1,10 +1,11 @@
 #include "ExternalLinkGuard.h"
 
+#include "DesktopModules.h"
 #include "ExternalLinkStore.h"
 #include "ExternalLinks.h"
-#include "HostBridge.h"
 #include "core/ClientContext.h"
 #include "core/QmlSingleton.h"
+#include "core/host/HostBridge.h"
 #include "core/state/ToastStore.h"
 #include "i18n/Localization.h"
 
@@ -18,7 +19,9 @@ namespace murmela {
 ExternalLinkGuard::ExternalLinkGuard(Deps deps, QObject* parent) : QObject(parent), m_deps(deps) {}
 
 ExternalLinkGuard* ExternalLinkGuard::create(QQmlEngine* qml, QJSEngine*) {
-  return exposeToQml(ClientContext::of(qml)->externalLinkGuard());
+  ClientContext* context = ClientContext::of(qml);
+  installDesktopModules(*context);
+  return exposeToQml(context->externalLinkGuard());
 }
 
 void ExternalLinkGuard::requestExternalLink(const QString& url, const QString& title) {

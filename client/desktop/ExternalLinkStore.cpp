@@ -1,5 +1,6 @@
 #include "ExternalLinkStore.h"
 
+#include "DesktopModules.h"
 #include "core/ClientContext.h"
 #include "core/QmlSingleton.h"
 
@@ -10,7 +11,9 @@ namespace murmela {
 ExternalLinkStore::ExternalLinkStore(QObject* parent) : QObject(parent) {}
 
 ExternalLinkStore* ExternalLinkStore::create(QQmlEngine* qml, QJSEngine*) {
-  return exposeToQml(ClientContext::of(qml)->externalLinks());
+  ClientContext* context = ClientContext::of(qml);
+  installDesktopModules(*context);
+  return exposeToQml(context->externalLinks());
 }
 
 void ExternalLinkStore::requestLinkOpen(const ExternalLink& link) {

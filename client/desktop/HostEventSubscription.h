@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostBridge.h"
+#include "core/host/HostBridge.h"
 
 namespace murmela {
 

@@ -3,7 +3,6 @@
 #include "Formatting.h"
 #include "Localization.h"
 #include "Translate.h"
-#include "core/ClientContext.h"
 
 namespace murmela {
 
@@ -37,7 +36,7 @@ I18n::I18n(Localization* localization, QJSEngine* js) : m_localization(localizat
 
 I18n* I18n::create(QQmlEngine* qml, QJSEngine* js) {
   // One per engine, owned by it: the functions it hands out belong to that engine.
-  auto* i18n = new I18n(ClientContext::of(qml)->localization(), js);
+  auto* i18n = new I18n(Localization::of(qml), js);
   i18n->setParent(qml);
   return i18n;
 }

@@ -1,22 +1,38 @@
 #include "Localization.h"
 
 #include "Translate.h"
-#include "core/settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLocale>
+#include <QQmlEngine>
 
 namespace murmela {
 
-Localization::Localization(SettingsStore* settings, QObject* parent) :
-    QObject(parent), m_settings(settings), m_platformTag(systemLanguageTag()) {
-  if (m_settings)
-    connect(m_settings, &SettingsStore::localePreferenceChanged, this, &Localization::refresh);
+namespace {
+constexpr const char* kEngineProperty = "_murmelaLocalization";
+}
+
+Localization::Localization(QString preference, QObject* parent) :
+    QObject(parent), m_preference(std::move(preference)), m_platformTag(systemLanguageTag()) {
   if (QCoreApplication::instance())
     QCoreApplication::instance()->installEventFilter(this);
-  m_language =
-      resolveLocale(m_settings ? m_settings->localePreference() : QStringLiteral("system"), m_platformTag);
+  m_language = resolveLocale(m_preference, m_platformTag);
+}
+
+void Localization::setPreference(const QString& preference) {
+  m_preference = preference;
+  refresh();
+}
+
+Localization* Localization::of(const QQmlEngine* engine) {
+  if (!engine)
+    return nullptr;
+  return qobject_cast<Localization*>(engine->property(kEngineProperty).value<QObject*>());
+}
+
+void Localization::attachTo(QQmlEngine* engine) {
+  engine->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
 }
 
 QString Localization::languageCode() const {
@@ -50,8 +66,7 @@ bool Localization::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Localization::refresh() {
-  const Language language =
-      resolveLocale(m_settings ? m_settings->localePreference() : QStringLiteral("system"), m_platformTag);
+  const Language language = resolveLocale(m_preference, m_platformTag);
   if (language == m_language)
     return;
   m_language = language;

@@ -5,18 +5,20 @@
 #include <QObject>
 #include <QVariantMap>
 
+class QQmlEngine;
+
 namespace murmela {
 
-class SettingsStore;
-
-// The language of the client layer: the settings' preference resolved against the platform language.
-// Code outside the screens translates with the language current at the time of the call.
+// The language of the client layer: the preference ("system", "en", "tr") resolved against the platform
+// language. Code outside the screens translates with the language current at the time of the call.
 class Localization : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString language READ languageCode NOTIFY languageChanged)
 public:
-  // Without settings the preference counts as "system".
-  explicit Localization(SettingsStore* settings, QObject* parent = nullptr);
+  explicit Localization(QString preference = QStringLiteral("system"), QObject* parent = nullptr);
+
+  // The one owner of the preference (the settings) passes each change on.
+  void setPreference(const QString& preference);
 
   Language currentLanguage() const { return m_language; }
   QString languageCode() const;
@@ -31,6 +33,10 @@ public:
 
   static QString systemLanguageTag();
 
+  // The localization a QML engine was set up with; the I18n singleton of that engine follows it.
+  static Localization* of(const QQmlEngine* engine);
+  void attachTo(QQmlEngine* engine);
+
 Q_SIGNALS:
   void languageChanged();
 
@@ -40,7 +46,7 @@ protected:
 private:
   void refresh();
 
-  SettingsStore* m_settings = nullptr;
+  QString m_preference;
   QString m_platformTag;
   Language m_language = Language::Tr;
 };

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // Stands in for the channel views (text timeline, voice room) until they exist: the channel on stage,
 // its topic and the server's focus text.
 Panel {

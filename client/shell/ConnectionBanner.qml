@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // Shown while signed in and the hub is not connected; Reconnect restarts it.
 Rectangle {
     id: banner

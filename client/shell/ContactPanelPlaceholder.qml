@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // Stands in for the contact panel of the home space until that screen exists: friends, a direct
 // message on a click, and the new-group dialog.
 Panel {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // Stands in for the conversation list of the home space until that screen exists.
 Panel {
     id: panel

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // The workspace start: shown until the first loads, the hub and the first server are ready.
 Rectangle {
     objectName: "workspaceLoading"

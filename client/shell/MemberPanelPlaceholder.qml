@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // Stands in for the member panel of the active server until that screen exists: who is in the server.
 Panel {
     id: panel

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // Creates a group conversation with accepted friends; the name may stay empty.
 Rectangle {
     id: overlay

@@ -1,6 +1,6 @@
 import QtQuick
-import Murmela
-
+import Murmela.Core
+import Murmela.Controls
 // Stands in for the notification bell until that screen exists: the unread count.
 Panel {
     id: bell

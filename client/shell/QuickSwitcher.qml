@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // Ctrl+K: search servers, channels and conversations and jump to one.
 Rectangle {
     id: overlay

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.Controls
 // A panel that waits for something to show: a kicker, a title and a line of explanation.
 Panel {
     id: standby

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // The edit menu of a text field or text area, opened by a secondary click on it.
 Menu {
     id: menu

@@ -1,5 +1,5 @@
 import QtQuick
-import Murmela
+import Murmela.Controls
 import QtQuick.Layouts
 
 // Client-drawn title bar: brand, drag area and, inside the desktop host, the window buttons.

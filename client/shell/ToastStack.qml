@@ -1,6 +1,6 @@
 import QtQuick
-import Murmela
-
+import Murmela.Core
+import Murmela.Controls
 // Toasts in order of arrival; a click removes one.
 Column {
     id: stack

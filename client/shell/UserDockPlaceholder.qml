@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // Stands in for the user and voice dock until that screen exists: who is signed in and their status.
 Panel {
     id: dock

@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // Creates, edits or deletes a channel or a category of the sidebar's server.
 DialogCard {
     id: dialog

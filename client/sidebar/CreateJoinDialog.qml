@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // Creates a server or joins one by an invite code or link; errors show under the field.
 DialogCard {
     id: dialog

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // The centre of the server space when the user belongs to no server.
 Panel {
     id: empty

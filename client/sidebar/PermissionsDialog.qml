@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // The permission rules of a channel or category: the everyone rule, rules per role and per member, each
 // allowing or denying every server permission.
 DialogCard {

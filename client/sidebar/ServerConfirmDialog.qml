@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // Confirms deleting (the owner, after typing the server's name exactly) or leaving a server. One for the
 // workspace: the sidebar that asks may be gone (the server left the list) before the answer arrives.
 DialogCard {

@@ -1,7 +1,6 @@
 #include "ServerManager.h"
 
 #include "ChannelTree.h"
-#include "Navigation.h"
 #include "core/ClientContext.h"
 #include "core/api/InviteApi.h"
 #include "core/api/ServerApi.h"
@@ -11,6 +10,7 @@
 #include "core/state/ToastStore.h"
 #include "core/state/WorkspaceStore.h"
 #include "i18n/Localization.h"
+#include "shell/Navigation.h"
 
 #include <QDebug>
 

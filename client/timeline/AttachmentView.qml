@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtMultimedia
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // One attachment of a message: an audio player, an image thumbnail that opens the preview, or a file
 // with its save button.
 Item {

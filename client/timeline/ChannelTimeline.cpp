@@ -1,9 +1,9 @@
 #include "ChannelTimeline.h"
 
-#include "MessageContent.h"
 #include "core/ClientContext.h"
 #include "core/api/ApiError.h"
 #include "core/api/MessageApi.h"
+#include "core/content/MessageContent.h"
 #include "core/hub/RealtimeHub.h"
 #include "core/session/AuthStore.h"
 #include "core/state/HubStatusStore.h"
@@ -14,6 +14,7 @@
 #include "core/state/ServerStore.h"
 #include "core/state/ToastStore.h"
 #include "desktop/AttachmentSaver.h"
+#include "desktop/DesktopModules.h"
 #include "desktop/ExternalLinkGuard.h"
 #include "i18n/Localization.h"
 
@@ -55,6 +56,7 @@ void ChannelTimeline::componentComplete() {
     return;
   }
   m_complete = true;
+  installDesktopModules(*m_context);
   ReadStateStore* reads = m_context->readStates();
   connect(reads, &ReadStateStore::channelChanged, this, [this](const QString& channelId) {
     if (channelId == m_channelId) {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // A text channel: header, message stream, typing line and the file drop overlay. The composer and the
 // pins and search panels plug in through `composer`, `pinsOpen` and `searchText`.
 Item {

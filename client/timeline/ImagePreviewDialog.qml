@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.I18n
+import Murmela.Controls
 // A full-window preview of one image attachment, from a freshly requested access address.
 FocusScope {
     id: dialog

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // One message: divider, author line, pins/reply/forward lines, content with pills and links, the link
 // preview, attachments and the hover actions.
 Item {

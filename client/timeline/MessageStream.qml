@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Controls
 // The channel history: one delegate per visible row, older pages at the top, the newest at the bottom.
 Item {
     id: streamRoot

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Murmela
-
+import Murmela.I18n
 // Saves one attachment; busy while that attachment is being saved.
 Button {
     id: button

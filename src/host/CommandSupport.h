@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/HostBridge.h"
+#include "core/host/HostBridge.h"
 
 #include <QFutureWatcher>
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 #include "AllowList.h"
 #include "CommandDispatcher.h"
 #include "PlatformService.h"
-#include "desktop/HostBridge.h"
+#include "core/host/HostBridge.h"
 
 #include <QMap>
 #include <QObject>

@@ -13,7 +13,7 @@
 #include "NativeCommands.h"
 #include "Tray.h"
 #include "TrayCommands.h"
-#include "shell/ClientLayerHolder.h"
+#include "app/ClientLayerHolder.h"
 
 #include <QApplication>
 #include <QDebug>

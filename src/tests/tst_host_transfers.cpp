@@ -11,6 +11,7 @@
 #include "core/session/CredentialStore.h"
 #include "core/session/Session.h"
 #include "desktop/AttachmentSaver.h"
+#include "desktop/DesktopModules.h"
 #include "host/DesktopHostBridge.h"
 #include "host/NativeCommands.h"
 
@@ -53,6 +54,7 @@ private Q_SLOTS:
     clientOptions.credentials = &credentials;
     clientOptions.serviceBaseUrl = m_service.baseUrl();
     ClientContext client(clientOptions, &bridge);
+    installDesktopModules(client);
     QVERIFY(client.isDesktopHost());
     client.session()->persistSession(
         {owner.accessToken, owner.refreshToken, User::fromJson({{"id", owner.userId}})});

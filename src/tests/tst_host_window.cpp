@@ -1,18 +1,15 @@
+#include "app/ClientLayer.h"
+#include "app/ClientLayerHolder.h"
 #include "core/ClientContext.h"
 #include "core/state/ToastStore.h"
 #include "host/CoreServices.h"
 #include "host/DesktopHostBridge.h"
 #include "host/MainWindow.h"
-#include "shell/ClientLayer.h"
-#include "shell/ClientLayerHolder.h"
 
-#include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
 
 using namespace murmela;
 using namespace murmela::host;

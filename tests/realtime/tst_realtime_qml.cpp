@@ -28,7 +28,7 @@ private Q_SLOTS:
     QQmlComponent component(&engine);
     component.setData(R"(
       import QtQml
-      import Murmela
+      import Murmela.Core
       QtObject {
         property string status: HubStatusStore.status
         property bool same: RealtimeHub === RealtimeHub

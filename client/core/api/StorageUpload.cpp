@@ -1,6 +1,6 @@
 #include "StorageUpload.h"
 
-#include "desktop/HostBridge.h"
+#include "core/host/HostBridge.h"
 
 #include <QDebug>
 #include <QFutureWatcher>

@@ -6,6 +6,7 @@
 #include "core/settings/SettingsStore.h"
 #include "core/state/ToastStore.h"
 #include "desktop/AttachmentSaver.h"
+#include "desktop/DesktopModules.h"
 #include "desktop/ExternalLinkGuard.h"
 #include "desktop/ExternalLinkStore.h"
 #include "desktop/ExternalLinks.h"
@@ -34,6 +35,7 @@ struct Client {
   std::unique_ptr<ClientContext> context;
   explicit Client(HostBridge* host = nullptr) {
     context = std::make_unique<ClientContext>(dir.filePath(QStringLiteral("ls.json")), host);
+    installDesktopModules(*context);
     context->settings()->setLocalePreference(QStringLiteral("en"));
   }
   ExternalLinkGuard* guard() const { return context->externalLinkGuard(); }

@@ -1,4 +1,3 @@
-#include "core/settings/SettingsStore.h"
 #include "i18n/Dictionary.h"
 #include "i18n/Localization.h"
 #include "i18n/Translate.h"
@@ -111,19 +110,18 @@ private Q_SLOTS:
   }
 
   void theLanguageFollowsThePreferenceAndThePlatform() {
-    SettingsStore settings(nullptr);
-    Localization localization(&settings);
+    Localization localization;
     localization.setPlatformLanguageTag(QStringLiteral("de-DE"));
     QCOMPARE(localization.languageCode(), QStringLiteral("tr"));
     QCOMPARE(localization.translate(QStringLiteral("common.close")), QStringLiteral("Kapat"));
 
     QSignalSpy changed(&localization, &Localization::languageChanged);
-    settings.setLocalePreference(QStringLiteral("en"));
+    localization.setPreference(QStringLiteral("en"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(localization.localeTag(), QStringLiteral("en-US"));
     QCOMPARE(localization.translate(QStringLiteral("common.close")), QStringLiteral("Close"));
 
-    settings.setLocalePreference(QStringLiteral("system"));
+    localization.setPreference(QStringLiteral("system"));
     QCOMPARE(localization.languageCode(), QStringLiteral("tr"));
     localization.setPlatformLanguageTag(QStringLiteral("en-GB"));
     QCOMPARE(localization.languageCode(), QStringLiteral("en"));

@@ -1,5 +1,5 @@
 // Which codes a "murmela:" link carries.
-#include "DeepLink.h"
+#include "shell/DeepLink.h"
 
 #include <QtTest>
 

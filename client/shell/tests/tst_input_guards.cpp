@@ -1,7 +1,7 @@
 // Keys and secondary clicks the window handles before any item: blocked keys, Ctrl+K, Escape, and the
 // edit menu on editable text only.
-#include "InputGuards.h"
-#include "QuickSwitcher.h"
+#include "shell/InputGuards.h"
+#include "shell/QuickSwitcher.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

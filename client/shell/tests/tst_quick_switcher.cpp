@@ -1,5 +1,5 @@
 // Quick switcher: entries, scoring, ranking and the keys of its search field.
-#include "QuickSwitcher.h"
+#include "shell/QuickSwitcher.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The client-drawn title bar inside a host: the drag starts only after a 4 px move with the primary
 // button held, a double click toggles maximise, and the buttons call the window operations.
-#include "ClientLayer.h"
-#include "desktop/HostBridge.h"
+#include "app/ClientLayer.h"
+#include "core/host/HostBridge.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -2,13 +2,13 @@
 // four loads, the hub, the first server; a start whose server list fails; answers after the page closed.
 #include "ServiceProcess.h"
 #include "ShellTestClient.h"
-#include "WorkspaceSession.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/FriendsStore.h"
 #include "core/state/HubStatusStore.h"
 #include "core/state/NotificationStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/WorkspaceStore.h"
+#include "shell/WorkspaceSession.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // Grouping, the unread marking with its divider, and how a message's text splits into pills and links.
-#include "timeline/MessageContent.h"
+#include "core/content/MessageContent.h"
 #include "timeline/TimelineMarks.h"
 
 #include <QtTest>

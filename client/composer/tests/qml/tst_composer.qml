@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
-import Murmela
-
+import Murmela.Timeline
+import Murmela.Composer
 // Ada writes in #composer under the channel view while bruno's client listens; the cases follow one
 // user's path and build on each other.
 Item {

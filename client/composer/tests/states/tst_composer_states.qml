@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
-import Murmela
-
+import Murmela.Timeline
+import Murmela.Composer
 // Dana, a plain member, writes in #composer while ada (the owner) turns on slow mode, mutes her and times
 // her out through the service; each change reaches dana's client live.
 Item {

@@ -7,9 +7,9 @@
 #include "core/api/StorageUpload.h"
 #include "core/api/tests/support/Await.h"
 #include "core/api/tests/support/FakeHttpServer.h"
+#include "core/host/HostBridge.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/Session.h"
-#include "desktop/HostBridge.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -30,7 +30,7 @@ private Q_SLOTS:
     QQmlComponent component(&engine);
     component.setData(R"(
       import QtQml
-      import Murmela
+      import Murmela.Core
       QtObject {
         property int unread: NotificationStore.unreadCount
         property int notificationRows: NotificationStore.notifications.count
@@ -74,9 +74,9 @@ private Q_SLOTS:
 
     // QML writes the search query back into the store, where it outlives the screen.
     QQmlComponent writer(&engine);
-    writer.setData(
-        "import QtQml\nimport Murmela\nQtObject { Component.onCompleted: FriendsStore.searchQuery = 'ad' }",
-        QUrl("qrc:/HomeStoresWriter.qml"));
+    writer.setData("import QtQml\nimport Murmela.Core\nQtObject { Component.onCompleted: "
+                   "FriendsStore.searchQuery = 'ad' }",
+                   QUrl("qrc:/HomeStoresWriter.qml"));
     std::unique_ptr<QObject> written(writer.create());
     QVERIFY2(written, qPrintable(writer.errorString()));
     QCOMPARE(context.friends()->searchQuery(), QStringLiteral("ad"));

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
+import Murmela.Desktop
 import Murmela
-
 Item {
     id: root
     width: 1000

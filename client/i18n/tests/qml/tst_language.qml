@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
-import Murmela
-
+import Murmela.I18n
+import Murmela.Core
 Item {
     id: root
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
+import Murmela.Core
 import Murmela
-
 // Ctrl+K opens the switcher, typing narrows it, the arrows and the pointer move the selection, Enter
 // opens the channel.
 // TestCase itself is never visible: the client root goes into this item beside it.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtTest
-import Murmela
-
+import Murmela.Core
+import Murmela.Timeline
 // Ada reads #history (200 seeded messages) while bruno writes; the order of the cases is the user's path.
 Item {
     width: 900

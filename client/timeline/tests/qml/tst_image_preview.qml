@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
-import Murmela
-
+import Murmela.Timeline
 // Chen's picture in #random: the thumbnail loads from a signed address and opens the full preview.
 Item {
     width: 900

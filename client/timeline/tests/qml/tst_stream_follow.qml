@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
-import Murmela
-
+import Murmela.Timeline
 // A reader at the bottom of #random when bruno sends a picture: the row arrives first and grows when
 // the picture has loaded, and the reader stays at the bottom.
 Item {

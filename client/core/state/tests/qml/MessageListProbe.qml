@@ -1,6 +1,5 @@
 import QtQuick
-import Murmela
-
+import Murmela.Core
 // A bare channel list for the store test: counts rows and created delegates, reads nested roles.
 ListView {
     id: list

@@ -1,0 +1,148 @@
+import QtQuick
+import QtQuick.Layouts
+import Murmela.I18n
+import Murmela.Core
+import Murmela.Shell
+import Murmela.Timeline
+import Murmela.Composer
+import Murmela.Sidebar
+// Three columns over a bottom rail. Left: conversations (home) or the server's members; centre: the
+// conversation or the channel on stage; right: contacts (home) or the channel sidebar.
+Item {
+    id: layout
+    objectName: "workspaceLayout"
+    readonly property bool home: WorkspaceStore.activeWorkspace === "friends"
+    readonly property string serverId: ServerStore.activeServerId
+    readonly property bool hasServer: serverId !== "" && ServerStore.servers.count > 0
+    // The channel on stage: the active channel, else the active text channel.
+    readonly property var channels: ServerStore.channelsModel(serverId)
+    readonly property var stageChannel: {
+        channels.count
+        const active = channels.getByKey(ServerStore.activeChannelId)
+        if (active && active.id !== undefined)
+            return active
+        const text = channels.getByKey(ServerStore.activeTextChannelId)
+        return text && text.id !== undefined ? text : null
+    }
+
+    ColumnLayout {
+        anchors { fill: parent; margins: 12; topMargin: 8 }
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 12
+
+            Loader {
+                objectName: "leftColumn"
+                Layout.preferredWidth: 252
+                Layout.fillHeight: true
+                sourceComponent: layout.home ? conversationList : layout.hasServer ? memberPanel : memberStandby
+            }
+            Loader {
+                objectName: "centreColumn"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                sourceComponent: layout.home ? conversationArea
+                               : !layout.hasServer ? emptyWorkspace
+                               : layout.stageChannel ? channelContent : readyStage
+            }
+            Loader {
+                objectName: "rightColumn"
+                Layout.preferredWidth: 272
+                Layout.fillHeight: true
+                sourceComponent: layout.home ? contactPanel : layout.hasServer ? channelSidebar : channelStandby
+            }
+        }
+
+        RowLayout {
+            objectName: "bottomRail"
+            Layout.fillWidth: true
+            spacing: 12
+            NotificationBellPlaceholder {}
+            ServerDock {
+                Layout.fillWidth: true
+                onAddServerRequested: createJoinDialog.openOn(false)
+                onRemoveServerRequested: (id, name) => serverConfirmDialog.ask(id, name, true)
+            }
+            UserDockPlaceholder {}
+        }
+    }
+
+    Component { id: conversationList; ConversationListPlaceholder {} }
+    Component { id: conversationArea; ConversationAreaPlaceholder {} }
+    Component { id: contactPanel; ContactPanelPlaceholder {} }
+    Component { id: memberPanel; MemberPanelPlaceholder { serverId: layout.serverId } }
+    Component {
+        id: channelSidebar
+        ChannelSidebar {
+            serverId: layout.serverId
+            onRemoveServerRequested: (id, name) => serverConfirmDialog.ask(id, name, false)
+        }
+    }
+    // Text channels get the timeline; voice rooms keep the summary until the room screen exists.
+    Component {
+        id: channelContent
+        Loader {
+            objectName: "channelStage"
+            sourceComponent: layout.stageChannel && layout.stageChannel.type === "voice" ? voiceStage : textStage
+        }
+    }
+    Component {
+        id: textStage
+        ChannelView {
+            id: stageView
+            serverId: layout.serverId
+            channelId: layout.stageChannel ? layout.stageChannel.id : ""
+            focusText: (ServerStore.channelsModel(layout.serverId).count, Navigation.focusText(layout.serverId))
+            composer: Component {
+                // The composer's own `channelView` property would shadow an id of that name.
+                ChannelComposer {
+                    serverId: stageView.serverId
+                    channelId: stageView.channelId
+                    channelView: stageView
+                }
+            }
+        }
+    }
+    Component {
+        id: voiceStage
+        ChannelContentPlaceholder { serverId: layout.serverId; channel: layout.stageChannel }
+    }
+    Component {
+        id: memberStandby
+        StandbyPanel {
+            objectName: "memberPlaceholder"
+            title: I18n.t("app.page.memberPlaceholder.title")
+            body: I18n.t("app.page.memberPlaceholder.body")
+        }
+    }
+    Component {
+        id: channelStandby
+        StandbyPanel {
+            objectName: "channelPlaceholder"
+            kicker: I18n.t("app.page.channelPlaceholder.kicker")
+            title: I18n.t("app.page.channelPlaceholder.title")
+            body: I18n.t("app.page.channelPlaceholder.body")
+        }
+    }
+    Component {
+        id: readyStage
+        StandbyPanel {
+            objectName: "readyStage"
+            kicker: I18n.t("app.page.channelContent.readyKicker")
+            title: I18n.t("app.page.channelContent.waitingTitle")
+            body: I18n.t("app.page.channelContent.waitingBody")
+            detailKicker: I18n.t("app.page.channelContent.focusKicker")
+            detail: I18n.t("app.page.channelContent.noActiveChannel")
+        }
+    }
+    Component {
+        id: emptyWorkspace
+        EmptyWorkspace { onAddServerRequested: createJoinDialog.openOn(false) }
+    }
+
+    CreateJoinDialog { id: createJoinDialog }
+    ServerConfirmDialog { id: serverConfirmDialog }
+}
