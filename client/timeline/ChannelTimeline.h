@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TimelineMarks.h"
+// A property type: moc needs it whole.
+#include "core/state/MessageStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,7 +15,6 @@
 
 namespace murmela {
 
-class ChannelMessages;
 class ClientContext;
 
 // What the message stream of one text channel does besides drawing: joining the channel on the hub,
