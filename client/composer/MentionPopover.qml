@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.Controls
 // The mention suggestions of a draft editor: users, then roles, each section with its title.
 Rectangle {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Controls
 // The bot commands matching the word after "/".
