@@ -1,11 +1,11 @@
 #pragma once
 
 #include "TimelineMarks.h"
+#include "core/ContextBound.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariant>
 
@@ -19,10 +19,9 @@ class ClientContext;
 // What the message stream of one text channel does besides drawing: joining the channel on the hub,
 // loading the first page, jumps and older pages, marking rows (groups, unread, divider), turning content
 // into display text, the read-state updates, and the row actions. The QML view owns one per stream.
-class ChannelTimeline : public QObject, public QQmlParserStatus {
+class ChannelTimeline : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString channelId READ channelId WRITE setChannelId NOTIFY channelIdChanged)
   Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY serverIdChanged)
   Q_PROPERTY(murmela::ChannelMessages* channel READ channel NOTIFY channelChanged)
@@ -42,9 +41,6 @@ class ChannelTimeline : public QObject, public QQmlParserStatus {
 public:
   explicit ChannelTimeline(QObject* parent = nullptr);
   ~ChannelTimeline() override;
-
-  void classBegin() override {}
-  void componentComplete() override;
 
   QString channelId() const { return m_channelId; }
   void setChannelId(const QString& channelId);
@@ -115,6 +111,7 @@ Q_SIGNALS:
   void pinToggled();
 
 private:
+  void contextAttached() override;
   void open();
   void close();
   void load();
@@ -123,7 +120,6 @@ private:
   QString mentionColor(bool role, const QString& id) const;
   void setSaving(const QString& attachmentId, bool saving);
 
-  QPointer<ClientContext> m_context;
   QString m_channelId;
   QString m_openChannelId;
   QString m_serverId;
