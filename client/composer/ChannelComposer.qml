@@ -13,17 +13,17 @@ Item {
     property string channelId: ""
     // The ChannelView it sits in: dropped files and the edit action of own messages come from there.
     property var channelView: null
-    readonly property alias model: model
+    readonly property alias viewModel: viewModel
     readonly property alias field: field
     readonly property alias pollDialog: pollDialog
 
     implicitHeight: column.implicitHeight + 16
-    readonly property string blockedText: model.blockReason === "timedOut"
-        ? I18n.t("chat.timedOutNotice", { time: I18n.formatDateTime(model.timedOutUntil) })
-        : model.blockReason === "textMuted" ? I18n.t("chat.textMutedNotice") : ""
+    readonly property string blockedText: viewModel.blockReason === "timedOut"
+        ? I18n.t("chat.timedOutNotice", { time: I18n.formatDateTime(viewModel.timedOutUntil) })
+        : viewModel.blockReason === "textMuted" ? I18n.t("chat.textMutedNotice") : ""
 
-    ChannelComposerModel {
-        id: model
+    ChannelComposerViewModel {
+        id: viewModel
         serverId: composer.serverId
         channelId: composer.channelId
         onFocusRequested: Qt.callLater(() => field.focusField())
@@ -32,27 +32,27 @@ Item {
     Connections {
         target: composer.channelView
         ignoreUnknownSignals: true
-        function onFilesDropped(urls) { model.addFileUrls(urls) }
+        function onFilesDropped(urls) { viewModel.addFileUrls(urls) }
     }
 
     // Editing an own message: the stream's edit action opens it here, above the composer.
-    MessageEditorModel {
-        id: editModel
+    MessageEditorViewModel {
+        id: editViewModel
         serverId: composer.serverId
     }
     Connections {
         target: composer.channelView ? composer.channelView.stream : null
         ignoreUnknownSignals: true
         function onEditRequested(message) {
-            editModel.begin(message)
+            editViewModel.begin(message)
             Qt.callLater(() => editField.focusField())
         }
     }
-    onChannelIdChanged: if (editModel.editing) editModel.cancel()
+    onChannelIdChanged: if (editViewModel.editing) editViewModel.cancel()
 
     // What the file picker hands over; every choice adds, so the same file can be chosen again.
     function filesChosen(urls) {
-        model.addFileUrls(urls)
+        viewModel.addFileUrls(urls)
         Qt.callLater(() => field.focusField())
     }
 
@@ -72,12 +72,12 @@ Item {
         MentionPopover {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
-            editor: editModel.editing ? editModel.editor : model.editor
+            editor: editViewModel.editing ? editViewModel.editor : viewModel.editor
         }
 
         Rectangle {
             objectName: "messageEditor"
-            visible: editModel.editing
+            visible: editViewModel.editing
             Layout.fillWidth: true
             Layout.preferredHeight: visible ? editColumn.implicitHeight + 16 : 0
             radius: Theme.radius
@@ -93,10 +93,10 @@ Item {
                     id: editField
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
-                    editor: editModel.editor
-                    enabled: !editModel.saving
-                    onSubmitted: editModel.save()
-                    onCancelled: editModel.cancel()
+                    editor: editViewModel.editor
+                    enabled: !editViewModel.saving
+                    onSubmitted: editViewModel.save()
+                    onCancelled: editViewModel.cancel()
                 }
                 Text { text: I18n.t("chat.editHint"); color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall }
             }
@@ -104,7 +104,7 @@ Item {
         SlashPopover {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
-            editor: model.editor
+            editor: viewModel.editor
         }
 
         Rectangle {
@@ -124,15 +124,15 @@ Item {
                 // Reply bar.
                 RowLayout {
                     objectName: "replyBar"
-                    visible: model.replyActive
+                    visible: viewModel.replyActive
                     Layout.fillWidth: true
                     spacing: 6
                     Text { text: I18n.t("chat.replying"); color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall }
-                    Text { objectName: "replyAuthor"; text: model.replyAuthor; color: Theme.text; font.bold: true; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
+                    Text { objectName: "replyAuthor"; text: viewModel.replyAuthor; color: Theme.text; font.bold: true; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
                     Text {
                         objectName: "replyPreview"
                         Layout.fillWidth: true
-                        text: model.replyPreview
+                        text: viewModel.replyPreview
                         color: Theme.textMuted
                         elide: Text.ElideRight
                         font.pixelSize: Theme.fontSizeSmall
@@ -142,18 +142,18 @@ Item {
                         objectName: "clearReply"
                         text: "×"
                         Accessible.name: I18n.t("chat.clearReply")
-                        onClicked: model.clearReply()
+                        onClicked: viewModel.clearReply()
                     }
                 }
 
                 // Attachments.
                 Flow {
                     objectName: "attachmentList"
-                    visible: model.attachments.count > 0
+                    visible: viewModel.attachments.count > 0
                     Layout.fillWidth: true
                     spacing: 8
                     Repeater {
-                        model: model.attachments
+                        model: viewModel.attachments
                         Rectangle {
                             id: chip
                             required property string attachmentId
@@ -217,9 +217,9 @@ Item {
                                 objectName: "removeAttachment"
                                 anchors { right: parent.right; top: parent.top }
                                 text: "✕"
-                                enabled: !model.busy
+                                enabled: !viewModel.busy
                                 Accessible.name: I18n.t("chat.removeAttachment")
-                                onClicked: model.attachments.remove(chip.attachmentId)
+                                onClicked: viewModel.attachments.remove(chip.attachmentId)
                             }
                         }
                     }
@@ -229,25 +229,25 @@ Item {
                     objectName: "composerLinkPreview"
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
-                    visible: model.linkPreview.visible
-                    preview: model.linkPreview.loading ? null : model.linkPreview.preview
-                    fallbackUrl: model.linkPreview.url
-                    loading: model.linkPreview.loading
+                    visible: viewModel.linkPreview.visible
+                    preview: viewModel.linkPreview.loading ? null : viewModel.linkPreview.preview
+                    fallbackUrl: viewModel.linkPreview.url
+                    loading: viewModel.linkPreview.loading
                     dismissible: true
-                    onDismissed: model.linkPreview.dismiss()
+                    onDismissed: viewModel.linkPreview.dismiss()
                 }
 
                 // The command the slash draft will run.
                 Column {
                     objectName: "commandBar"
-                    visible: model.editor.resolvedCommand.id !== undefined
+                    visible: viewModel.editor.resolvedCommand.id !== undefined
                     Layout.fillWidth: true
                     Row {
                         spacing: 8
-                        Text { text: model.editor.resolvedCommand.botDisplayName || ""; color: Theme.text; font.bold: true; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
-                        Text { text: model.editor.resolvedCommand.syntax || ""; color: Theme.primary; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
+                        Text { text: viewModel.editor.resolvedCommand.botDisplayName || ""; color: Theme.text; font.bold: true; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
+                        Text { text: viewModel.editor.resolvedCommand.syntax || ""; color: Theme.primary; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
                     }
-                    Text { text: model.editor.resolvedCommand.description || ""; color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
+                    Text { text: viewModel.editor.resolvedCommand.description || ""; color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
                 }
 
                 RowLayout {
@@ -256,7 +256,7 @@ Item {
                     ToolButton {
                         objectName: "attachButton"
                         text: "+"
-                        enabled: model.canAttach
+                        enabled: viewModel.canAttach
                         Accessible.name: I18n.t("chat.attachFile")
                         ToolTip.visible: hovered
                         ToolTip.text: I18n.t("chat.attachFile")
@@ -267,17 +267,17 @@ Item {
                         objectName: "composerField"
                         Layout.fillWidth: true
                         Layout.preferredHeight: implicitHeight
-                        editor: model.editor
-                        enabled: !model.busy && !model.blocked
-                        placeholderText: model.blocked ? composer.blockedText
-                                                       : I18n.t("chat.placeholder", { channel: model.channelName })
-                        pasteHandler: () => model.pasteFiles()
-                        onSubmitted: model.send()
+                        editor: viewModel.editor
+                        enabled: !viewModel.busy && !viewModel.blocked
+                        placeholderText: viewModel.blocked ? composer.blockedText
+                                                       : I18n.t("chat.placeholder", { channel: viewModel.channelName })
+                        pasteHandler: () => viewModel.pasteFiles()
+                        onSubmitted: viewModel.send()
                     }
                     ToolButton {
                         objectName: "pollButton"
                         text: "▤"
-                        enabled: !model.busy && !model.blocked && model.attachments.count === 0
+                        enabled: !viewModel.busy && !viewModel.blocked && viewModel.attachments.count === 0
                         Accessible.name: I18n.t("chat.poll.composer.openButton")
                         ToolTip.visible: hovered
                         ToolTip.text: I18n.t("chat.poll.composer.openButton")
@@ -285,49 +285,49 @@ Item {
                     }
                     ToolButton {
                         objectName: "voiceButton"
-                        visible: !model.recorder.recording
+                        visible: !viewModel.recorder.recording
                         text: "🎙" // U+1F3A4 has no glyph in the fonts setup installs
-                        enabled: model.canAttach
+                        enabled: viewModel.canAttach
                         Accessible.name: I18n.t("chat.voiceMessage.start")
                         ToolTip.visible: hovered
                         ToolTip.text: I18n.t("chat.voiceMessage.start")
-                        onClicked: model.recorder.start()
+                        onClicked: viewModel.recorder.start()
                     }
                     ToolButton {
                         objectName: "voiceStop"
-                        visible: model.recorder.recording
+                        visible: viewModel.recorder.recording
                         text: "■"
                         Accessible.name: I18n.t("chat.voiceMessage.stop")
-                        onClicked: model.recorder.stop()
+                        onClicked: viewModel.recorder.stop()
                     }
                     Text {
                         objectName: "voiceElapsed"
-                        visible: model.recorder.recording
-                        text: model.recorder.elapsedText
+                        visible: viewModel.recorder.recording
+                        text: viewModel.recorder.elapsedText
                         color: Theme.danger
                     }
                     ToolButton {
                         objectName: "voiceCancel"
-                        visible: model.recorder.recording
+                        visible: viewModel.recorder.recording
                         text: "✕"
                         Accessible.name: I18n.t("common.cancel")
-                        onClicked: model.recorder.cancel()
+                        onClicked: viewModel.recorder.cancel()
                     }
                     ToolButton {
                         text: "GIF"
-                        enabled: !model.busy
+                        enabled: !viewModel.busy
                         Accessible.name: I18n.t("chat.addGif")
                     }
                     ToolButton {
                         text: "☺"
-                        enabled: !model.busy
+                        enabled: !viewModel.busy
                         Accessible.name: I18n.t("chat.emoji")
                     }
                     Button {
                         objectName: "sendButton"
-                        text: model.busy ? I18n.t("chat.sending") : I18n.t("chat.send")
-                        enabled: model.canSend
-                        onClicked: model.send()
+                        text: viewModel.busy ? I18n.t("chat.sending") : I18n.t("chat.send")
+                        enabled: viewModel.canSend
+                        onClicked: viewModel.send()
                     }
                 }
             }
@@ -336,7 +336,7 @@ Item {
         // Shown under the box as well: a disabled field that still holds a draft hides its placeholder.
         Text {
             objectName: "blockedNotice"
-            visible: model.blocked
+            visible: viewModel.blocked
             Layout.fillWidth: true
             text: composer.blockedText
             color: Theme.danger
@@ -346,8 +346,8 @@ Item {
 
         Text {
             objectName: "slowmodeNotice"
-            visible: model.slowmodeRemaining > 0
-            text: I18n.t("errors.api.messages.slowmode_rate_limited", { retryAfterSeconds: model.slowmodeRemaining })
+            visible: viewModel.slowmodeRemaining > 0
+            text: I18n.t("errors.api.messages.slowmode_rate_limited", { retryAfterSeconds: viewModel.slowmodeRemaining })
             color: Theme.textMuted
             font.pixelSize: Theme.fontSizeSmall
         }

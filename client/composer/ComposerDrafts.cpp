@@ -7,14 +7,14 @@ namespace murmela {
 ComposerDrafts* ComposerDrafts::of(ClientContext* context) {
   if (!context)
     return nullptr;
-  if (auto* found = context->findChild<ComposerDrafts*>(QString(), Qt::FindDirectChildrenOnly))
-    return found;
-  auto* drafts = new ComposerDrafts(context);
-  context->addSignOutReset(drafts, [drafts] {
-    drafts->m_drafts.clear();
-    drafts->m_slowmodeEnds.clear();
+  return context->partOr<ComposerDrafts>([context] {
+    auto* drafts = new ComposerDrafts(context);
+    context->addSignOutReset(drafts, [drafts] {
+      drafts->m_drafts.clear();
+      drafts->m_slowmodeEnds.clear();
+    });
+    return drafts;
   });
-  return drafts;
 }
 
 void ComposerDrafts::keep(const QString& channelId, const QString& encoded) {

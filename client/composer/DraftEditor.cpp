@@ -27,18 +27,10 @@ QVariantMap commandValue(const Command& command) {
 
 } // namespace
 
-DraftEditor::DraftEditor(QObject* parent) : QObject(parent) {}
+DraftEditor::DraftEditor(QObject* parent) : ContextBound(parent) {}
 
-void DraftEditor::componentComplete() {
-  if (!m_context)
-    setContext(ClientContext::of(qmlEngine(this)));
-}
-
-void DraftEditor::setContext(ClientContext* context) {
-  m_context = context;
-  if (!context)
-    return;
-  ServerStore* servers = context->servers();
+void DraftEditor::contextAttached() {
+  ServerStore* servers = context()->servers();
   const auto refreshFor = [this](const QString& serverId) {
     if (serverId == m_serverId)
       refreshSuggestions();
@@ -72,22 +64,22 @@ void DraftEditor::setSlashCommands(bool on) {
 
 SuggestionInputs DraftEditor::inputs() const {
   SuggestionInputs in;
-  if (!m_context)
+  if (!context())
     return in;
   if (!m_serverId.isEmpty()) {
-    in.members = m_context->servers()->members(m_serverId);
-    in.roles = m_context->servers()->roles(m_serverId);
+    in.members = context()->servers()->members(m_serverId);
+    in.roles = context()->servers()->roles(m_serverId);
   }
-  in.selfId = m_context->authStore()->currentUserId().value_or(QString());
-  in.language = m_context->localization()->currentLanguage();
-  in.roleTypeLabel = m_context->localization()->translate(QStringLiteral("mentions.roleTypeLabel"));
+  in.selfId = context()->authStore()->currentUserId().value_or(QString());
+  in.language = context()->localization()->currentLanguage();
+  in.roleTypeLabel = context()->localization()->translate(QStringLiteral("mentions.roleTypeLabel"));
   return in;
 }
 
 QList<Command> DraftEditor::commands() const {
-  if (!m_context || m_serverId.isEmpty())
+  if (!context() || m_serverId.isEmpty())
     return {};
-  return m_context->servers()->commands(m_serverId);
+  return context()->servers()->commands(m_serverId);
 }
 
 void DraftEditor::setCaret(int caret) {
@@ -124,7 +116,7 @@ void DraftEditor::moveCaret(int caret) {
 }
 
 void DraftEditor::reset(const QString& content) {
-  const Localization* l10n = m_context ? m_context->localization() : nullptr;
+  const Localization* l10n = context() ? context()->localization() : nullptr;
   const QString userFallback = l10n ? l10n->translate(QStringLiteral("mentions.labelFallback")) : QString();
   const QString roleFallback = l10n ? l10n->translate(QStringLiteral("mentions.roleFallback")) : QString();
   const SuggestionInputs in = inputs();
@@ -163,7 +155,7 @@ void DraftEditor::refreshSuggestions() {
     if (m_slashCommands && parseSlashDraft(m_draft.text).isSlash) {
       m_commandWord = commandWordAt(m_draft.text, m_caret);
       if (m_commandWord) {
-        const Language language = m_context ? m_context->localization()->currentLanguage() : Language::En;
+        const Language language = context() ? context()->localization()->currentLanguage() : Language::En;
         m_commandMatches = filterCommands(commands(), m_commandWord->query, language);
       }
     }
@@ -171,7 +163,7 @@ void DraftEditor::refreshSuggestions() {
       m_trigger = findMentionTrigger(m_draft.text, m_caret);
   }
   if (m_trigger) {
-    const Localization* l10n = m_context ? m_context->localization() : nullptr;
+    const Localization* l10n = context() ? context()->localization() : nullptr;
     for (const SuggestionSection& section : buildMentionSuggestions(m_trigger->query, inputs())) {
       bool first = true;
       for (const Suggestion& item : section.items) {

@@ -3,11 +3,11 @@
 #include "DraftText.h"
 #include "MentionSuggestions.h"
 #include "SlashCommands.h"
+#include "core/ContextBound.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QVariant>
 
 namespace murmela {
@@ -18,10 +18,9 @@ class ClientContext;
 // "@" before the caret and, where enabled, the slash-command suggestions. Used by the channel composer
 // and the editor of own messages; the field reports edits and caret moves, and takes back the text and
 // caret this model sets (`replaceText`).
-class DraftEditor : public QObject, public QQmlParserStatus {
+class DraftEditor : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY serverIdChanged)
   Q_PROPERTY(bool slashCommands READ slashCommands WRITE setSlashCommands NOTIFY slashCommandsChanged)
   Q_PROPERTY(QString text READ text NOTIFY textChanged)
@@ -37,9 +36,6 @@ public:
   Q_ENUM(KeyResult)
 
   explicit DraftEditor(QObject* parent = nullptr);
-  void classBegin() override {}
-  void componentComplete() override;
-  void setContext(ClientContext* context);
 
   QString serverId() const { return m_serverId; }
   void setServerId(const QString& serverId);
@@ -95,8 +91,8 @@ private:
   void setCaret(int caret);
   void refreshCommand();
   composer::SuggestionInputs inputs() const;
+  void contextAttached() override;
 
-  QPointer<ClientContext> m_context;
   QString m_serverId;
   bool m_slashCommands = false;
   composer::Draft m_draft;

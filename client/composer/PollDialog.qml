@@ -21,7 +21,7 @@ Popup {
     onOpened: question.forceActiveFocus()
     onClosed: form.reset()
 
-    PollComposerModel {
+    PollComposerViewModel {
         id: form
         onCreated: dialog.close()
     }

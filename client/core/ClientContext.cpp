@@ -197,6 +197,12 @@ ClientContext* ClientContext::of(const QQmlEngine* engine) {
   return qobject_cast<ClientContext*>(engine->property(kEngineProperty).value<QObject*>());
 }
 
+void ClientContext::addPart(const QMetaObject* type, QObject* part) {
+  if (part->parent() != this)
+    part->setParent(this);
+  m_parts.insert(type, part);
+}
+
 void ClientContext::attachTo(QQmlEngine* engine) {
   engine->setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
   m_localization->attachTo(engine);

@@ -3,6 +3,7 @@
 #include "core/hub/HubEventHooks.h"
 #include "core/session/SessionHooks.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -156,6 +157,20 @@ public:
   LinkPreviewApi* linkPreviewApi() const { return m_linkPreviewApi; }
   NotificationApi* notificationApi() const { return m_notificationApi; }
 
+  // The parts of the layers above the core that exist once per context (the shell's navigation, the
+  // composer's drafts, ...), keyed by their type. The context owns them.
+  template <typename T> T* part() const {
+    return static_cast<T*>(m_parts.value(&T::staticMetaObject).data());
+  }
+  // The part of type T, made by make() on first use.
+  template <typename T, typename Make> T* partOr(Make make) {
+    if (T* existing = part<T>())
+      return existing;
+    T* made = make();
+    addPart(&T::staticMetaObject, made);
+    return made;
+  }
+
   // State containers register their reset here as they are built; sign-out runs every reset whose owner
   // still exists, in the order of registration.
   void addSignOutReset(QObject* owner, std::function<void()> reset);
@@ -166,6 +181,7 @@ Q_SIGNALS:
 
 private:
   void buildSession(const Options& options);
+  void addPart(const QMetaObject* type, QObject* part);
 
   struct SignOutReset {
     QPointer<QObject> owner;
@@ -217,6 +233,7 @@ private:
   LinkPreviewApi* m_linkPreviewApi = nullptr;
   NotificationApi* m_notificationApi = nullptr;
   std::vector<SignOutReset> m_signOutResets;
+  QHash<const QMetaObject*, QPointer<QObject>> m_parts;
 };
 
 } // namespace murmela

@@ -9,15 +9,9 @@
 
 namespace murmela {
 
-SessionsViewModel::SessionsViewModel(QObject* parent) : QObject(parent) {}
+SessionsViewModel::SessionsViewModel(QObject* parent) : ContextBound(parent) {}
 
-void SessionsViewModel::setContext(ClientContext* context) {
-  m_context = context;
-}
-
-void SessionsViewModel::componentComplete() {
-  if (!m_context)
-    m_context = ClientContext::of(qmlEngine(this));
+void SessionsViewModel::completed() {
   load();
 }
 
@@ -26,7 +20,7 @@ QString SessionsViewModel::deviceText(const SessionEntry& entry) const {
     return *entry.deviceLabel;
   if (entry.userAgent && !entry.userAgent->isEmpty())
     return *entry.userAgent;
-  return m_context->localization()->translate("settings.security.unknownDevice");
+  return context()->localization()->translate("settings.security.unknownDevice");
 }
 
 QVariantList SessionsViewModel::sessions() const {
@@ -42,12 +36,12 @@ QVariantList SessionsViewModel::sessions() const {
 }
 
 void SessionsViewModel::load() {
-  if (!m_context || m_loading)
+  if (!context() || m_loading)
     return;
   m_loading = true;
   m_error.clear();
   Q_EMIT changed();
-  m_context->authApi()->getSessions().then(
+  context()->authApi()->getSessions().then(
       this,
       [this](const QList<SessionEntry>& entries) {
         m_entries = entries;
@@ -60,48 +54,48 @@ void SessionsViewModel::load() {
         m_loaded = false;
         m_entries.clear();
         m_error =
-            resolveErrorMessage(m_context->localization(), &error, i18nKey("settings.security.loadFailed"));
+            resolveErrorMessage(context()->localization(), &error, i18nKey("settings.security.loadFailed"));
         Q_EMIT changed();
       });
 }
 
 void SessionsViewModel::revoke(const QString& id) {
-  if (!m_context || m_revoking.contains(id))
+  if (!context() || m_revoking.contains(id))
     return;
   m_revoking.insert(id);
   Q_EMIT changed();
-  m_context->authApi()->revokeSession(id).then(
+  context()->authApi()->revokeSession(id).then(
       this,
       [this, id](const NoContent&) {
         m_revoking.remove(id);
-        m_context->toasts()->success(m_context->localization()->translate("settings.security.revokeSuccess"));
+        context()->toasts()->success(context()->localization()->translate("settings.security.revokeSuccess"));
         load();
       },
       [this, id](const ApiError& error) {
         m_revoking.remove(id);
         Q_EMIT changed();
-        m_context->toasts()->error(resolveErrorMessage(m_context->localization(), &error,
+        context()->toasts()->error(resolveErrorMessage(context()->localization(), &error,
                                                        i18nKey("settings.security.revokeFailed")));
       });
 }
 
 void SessionsViewModel::revokeOthers() {
-  if (!m_context || !canRevokeOthers())
+  if (!context() || !canRevokeOthers())
     return;
   m_revokingOthers = true;
   Q_EMIT changed();
-  m_context->authApi()->revokeOtherSessions().then(
+  context()->authApi()->revokeOtherSessions().then(
       this,
       [this](const NoContent&) {
         m_revokingOthers = false;
-        m_context->toasts()->success(
-            m_context->localization()->translate("settings.security.revokeOthersSuccess"));
+        context()->toasts()->success(
+            context()->localization()->translate("settings.security.revokeOthersSuccess"));
         load();
       },
       [this](const ApiError& error) {
         m_revokingOthers = false;
         Q_EMIT changed();
-        m_context->toasts()->error(resolveErrorMessage(m_context->localization(), &error,
+        context()->toasts()->error(resolveErrorMessage(context()->localization(), &error,
                                                        i18nKey("settings.security.revokeFailed")));
       });
 }

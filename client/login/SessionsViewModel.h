@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/ContextBound.h"
 #include "core/api/AuthRecords.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QSet>
 #include <QVariant>
 
@@ -13,10 +13,9 @@ namespace murmela {
 class ClientContext;
 
 // The account's active sign-ins (the security tab): the list, revoking one and revoking all others.
-class SessionsViewModel : public QObject, public QQmlParserStatus {
+class SessionsViewModel : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(bool loading READ isLoading NOTIFY changed)
   Q_PROPERTY(bool loaded READ isLoaded NOTIFY changed)
   // Shown in place of the list when loading failed.
@@ -27,10 +26,6 @@ class SessionsViewModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool canRevokeOthers READ canRevokeOthers NOTIFY changed)
 public:
   explicit SessionsViewModel(QObject* parent = nullptr);
-  void setContext(ClientContext* context);
-
-  void classBegin() override {}
-  void componentComplete() override;
 
   bool isLoading() const { return m_loading; }
   bool isLoaded() const { return m_loaded; }
@@ -51,7 +46,8 @@ Q_SIGNALS:
   void changed();
 
 private:
-  ClientContext* m_context = nullptr;
+  void completed() override;
+
   bool m_loading = false;
   bool m_loaded = false;
   QString m_error;

@@ -15,15 +15,9 @@
 
 namespace murmela {
 
-SignInViewModel::SignInViewModel(QObject* parent) : QObject(parent) {}
+SignInViewModel::SignInViewModel(QObject* parent) : ContextBound(parent) {}
 
-void SignInViewModel::setContext(ClientContext* context) {
-  m_context = context;
-}
-
-void SignInViewModel::componentComplete() {
-  if (!m_context)
-    m_context = ClientContext::of(qmlEngine(this));
+void SignInViewModel::completed() {
   if (m_register)
     loadCatalog();
 }
@@ -82,7 +76,7 @@ void SignInViewModel::setMode(const QString& mode) {
   }
   Q_EMIT modeChanged();
   Q_EMIT legalChanged();
-  if (m_register && m_context)
+  if (m_register && context())
     loadCatalog();
 }
 
@@ -129,7 +123,7 @@ void SignInViewModel::loadCatalog() {
   m_legalLoading = true;
   m_legalError.clear();
   Q_EMIT legalChanged();
-  m_context->legalApi()->getCatalog().then(
+  context()->legalApi()->getCatalog().then(
       this,
       [this](const LegalCatalog& catalog) {
         m_documents = catalog.documents;
@@ -140,7 +134,7 @@ void SignInViewModel::loadCatalog() {
       [this](const ApiError& error) {
         m_legalLoading = false;
         m_legalError =
-            resolveErrorMessage(m_context->localization(), &error, i18nKey("login.error.legalUnavailable"));
+            resolveErrorMessage(context()->localization(), &error, i18nKey("login.error.legalUnavailable"));
         Q_EMIT legalChanged();
       });
 }
@@ -220,12 +214,12 @@ void SignInViewModel::setBusy(bool busy) {
 }
 
 void SignInViewModel::fail(const QString& key) {
-  setError(m_context->localization()->translate(key));
+  setError(context()->localization()->translate(key));
   setBusy(false);
 }
 
 void SignInViewModel::submit() {
-  if (m_busy || !m_context)
+  if (m_busy || !context())
     return;
   const QStringList invalid = validate();
   if (invalid != m_invalidFields) {
@@ -252,21 +246,21 @@ void SignInViewModel::submit() {
       }
       form.acceptedLegalDocuments.append({d.slug, d.version});
     }
-    call = m_context->authApi()->registerAccount(form);
+    call = context()->authApi()->registerAccount(form);
   } else {
-    call = m_context->authApi()->login(m_identifier.trimmed(), m_password);
+    call = context()->authApi()->login(m_identifier.trimmed(), m_password);
   }
   call.then(
       this,
       [this](const SignInResult& result) {
-        m_context->session()->persistSession(result);
+        context()->session()->persistSession(result);
         m_password.clear();
         Q_EMIT formChanged();
         setBusy(false);
         Q_EMIT signedIn();
       },
       [this](const ApiError& error) {
-        setError(resolveErrorMessage(m_context->localization(), &error, i18nKey("login.error.generic")));
+        setError(resolveErrorMessage(context()->localization(), &error, i18nKey("login.error.generic")));
         setBusy(false);
       });
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/ContextBound.h"
 #include "core/api/AuthRecords.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QVariant>
 
 namespace murmela {
@@ -13,10 +13,9 @@ class ClientContext;
 
 // The sign-in and registration form: the two modes, field rules, the agreements of the legal catalog and
 // the submit with its busy and error states.
-class SignInViewModel : public QObject, public QQmlParserStatus {
+class SignInViewModel : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
   Q_PROPERTY(bool registerMode READ isRegisterMode NOTIFY modeChanged)
   Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY formChanged)
@@ -43,10 +42,6 @@ public:
 
   explicit SignInViewModel(QObject* parent = nullptr);
   // For tests and C++ owners; QML finds the context through its engine.
-  void setContext(ClientContext* context);
-
-  void classBegin() override {}
-  void componentComplete() override;
 
   QString mode() const { return m_register ? QStringLiteral("register") : QStringLiteral("login"); }
   bool isRegisterMode() const { return m_register; }
@@ -98,13 +93,13 @@ Q_SIGNALS:
   void signedIn();
 
 private:
+  void completed() override;
   void loadCatalog();
   QList<LegalDocument> required() const;
   void setError(const QString& error);
   void setBusy(bool busy);
   void fail(const QString& key);
 
-  ClientContext* m_context = nullptr;
   bool m_register = false;
   QString m_username, m_displayName, m_email, m_identifier, m_password;
   QStringList m_invalidFields;

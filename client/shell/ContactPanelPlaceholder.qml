@@ -60,7 +60,7 @@ Panel {
             objectName: "createGroupButton"
             Layout.fillWidth: true
             text: I18n.t("social.actions.createGroup")
-            onClicked: Navigation.openNewGroupDialog()
+            onClicked: SocialActions.openNewGroupDialog()
             contentItem: Text {
                 text: createGroup.text
                 color: Theme.onPrimary

@@ -4,8 +4,6 @@
 #include "core/ClientContext.h"
 #include "core/QmlSingleton.h"
 #include "core/api/ConversationApi.h"
-#include "core/api/FriendsApi.h"
-#include "core/api/InviteApi.h"
 #include "core/api/ServerApi.h"
 #include "core/hub/RealtimeHub.h"
 #include "core/session/AuthStore.h"
@@ -17,7 +15,6 @@
 #include "core/state/ReadStateStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ServerStructureLoader.h"
-#include "core/state/ToastStore.h"
 #include "core/state/WorkspaceStore.h"
 #include "i18n/Localization.h"
 
@@ -46,15 +43,10 @@ QString firstChannelForDeepLink(const QList<Channel>& channels) {
 }
 } // namespace
 
-Navigation::Navigation(ClientContext* context) : QObject(context), m_context(context) {
-  setObjectName(QStringLiteral("navigation"));
-}
+Navigation::Navigation(ClientContext* context) : QObject(context), m_context(context) {}
 
 Navigation* Navigation::of(ClientContext* context) {
-  if (auto* navigation =
-          context->findChild<Navigation*>(QStringLiteral("navigation"), Qt::FindDirectChildrenOnly))
-    return navigation;
-  return new Navigation(context);
+  return context->partOr<Navigation>([context] { return new Navigation(context); });
 }
 
 Navigation* Navigation::create(QQmlEngine* qml, QJSEngine*) {
@@ -145,119 +137,10 @@ void Navigation::openDirectMessage(const QVariantMap& user) {
                                 : std::optional<QString>(conversation.toString()));
 }
 
-QString Navigation::displayName(const UserSummary& user) const {
-  return user.displayName.trimmed().isEmpty() ? user.username : user.displayName;
-}
-
 void Navigation::selectConversationInHome(const QString& conversationId) {
   endScreenShareViewing();
   m_context->workspace()->setActiveWorkspace(WorkspaceStore::friends);
   m_context->workspace()->setSelectedConversationId(conversationId);
-}
-
-ApiCall<NoContent> Navigation::inviteToServer(const UserSummary& user, const QString& serverId) {
-  ApiCall<NoContent> out;
-  const Server* server = m_context->servers()->server(serverId);
-  if (!server) {
-    out.reject(ApiError::noAnswer(QStringLiteral("the server is not loaded")));
-    return out;
-  }
-  const QString serverName = server->name;
-  const QString member = displayName(user);
-  Localization* text = m_context->localization();
-  const auto fail = [this, out, text](const ApiError& error) {
-    m_context->toasts()->error(
-        resolveErrorMessage(text, &error, QStringLiteral("social.serverInviteSendFailed")));
-    out.reject(error);
-  };
-  const auto send = [this, out, user, serverId, serverName, member, text,
-                     fail](const QList<Member>& members) {
-    for (const Member& entry : members) {
-      if (entry.userId == user.userId) {
-        m_context->toasts()->info(
-            text->translate("app.page.inviteMemberAlreadyThere",
-                            {{QStringLiteral("member"), member}, {QStringLiteral("server"), serverName}}));
-        out.resolve({});
-        return;
-      }
-    }
-    m_context->serverApi()
-        ->sendDirectInvite(serverId, user.userId)
-        .then(
-            this,
-            [this, out, user, serverName, member, text](const DirectInviteResult& result) {
-              m_context->quietReloaders()->reloadFriendsOverview().onEnded([self = QPointer<Navigation>(this),
-                                                                            this, out, user, result,
-                                                                            serverName, member, text](bool) {
-                if (!self)
-                  return;
-                std::optional<QString> conversationId = result.conversationId;
-                if (const Friend* entry = m_context->friends()->findFriend(user.userId);
-                    entry && entry->directConversationId)
-                  conversationId = entry->directConversationId;
-                const auto done = [this, out, serverName, member, text] {
-                  m_context->toasts()->success(
-                      text->translate("app.page.serverInviteSent", {{QStringLiteral("server"), serverName},
-                                                                    {QStringLiteral("member"), member}}));
-                  out.resolve({});
-                };
-                if (!conversationId) {
-                  m_context->workspace()->setSelectedDirectContact(DirectContact{user.userId, std::nullopt});
-                  done();
-                  return;
-                }
-                m_context->quietReloaders()
-                    ->reloadConversation(*conversationId)
-                    .onEnded([self = QPointer<Navigation>(this), this, conversationId, done](bool) {
-                      if (!self)
-                        return;
-                      selectConversationInHome(*conversationId);
-                      done();
-                    });
-              });
-            },
-            fail);
-  };
-  if (m_context->servers()->hasMembers(serverId)) {
-    send(m_context->servers()->members(serverId));
-    return out;
-  }
-  m_context->serverApi()->getMembers(serverId).then(
-      this,
-      [this, serverId, send](const QList<Member>& members) {
-        m_context->servers()->setMembers(serverId, members);
-        send(members);
-      },
-      fail);
-  return out;
-}
-
-ApiCall<NoContent> Navigation::setUserBlocked(const UserSummary& user, bool blocked) {
-  ApiCall<NoContent> out;
-  const QString name = displayName(user);
-  Localization* text = m_context->localization();
-  const ApiCall<NoContent> call = blocked ? m_context->friendsApi()->blockUser(user.userId)
-                                          : m_context->friendsApi()->unblockUser(user.userId);
-  call.then(
-      this,
-      [this, out, name, blocked, text](const NoContent&) {
-        m_context->quietReloaders()->reloadFriendsOverview().onEnded(
-            [self = QPointer<Navigation>(this), this, out, name, blocked, text](bool) {
-              if (!self)
-                return;
-              const QVariantMap params{{QStringLiteral("name"), name}};
-              m_context->toasts()->success(blocked ? text->translate("app.page.blocked", params)
-                                                   : text->translate("app.page.unblocked", params));
-              out.resolve({});
-            });
-      },
-      [this, out, blocked, text](const ApiError& error) {
-        m_context->toasts()->error(resolveErrorMessage(text, &error,
-                                                       blocked ? QStringLiteral("social.userBlockFailed")
-                                                               : QStringLiteral("social.userUnblockFailed")));
-        out.reject(error);
-      });
-  return out;
 }
 
 void Navigation::openNotificationTarget(const QString& notificationId) {
@@ -352,59 +235,17 @@ void Navigation::openDesktopNotificationTarget(const DesktopNotificationTarget& 
       [this](const ApiError&) { clearJump(); });
 }
 
+void Navigation::openServerRecord(const Server& server) {
+  upsertServer(server);
+  openServer(server.id);
+}
+
 void Navigation::upsertServer(const Server& server) {
   ServerStore* servers = m_context->servers();
   if (servers->server(server.id))
     servers->updateServer(server);
   else
     servers->addServer(server);
-}
-
-ApiCall<NoContent> Navigation::joinInviteFromHome(const QString& code) {
-  ApiCall<NoContent> out;
-  Localization* text = m_context->localization();
-  const auto fail = [this, out, text](const ApiError& error) {
-    m_context->toasts()->error(resolveErrorMessage(text, &error, QStringLiteral("app.invite.openFailed")));
-    out.reject(error);
-  };
-  m_context->inviteApi()->join(code).then(
-      this,
-      [this, out, text](const Server& server) {
-        upsertServer(server);
-        openServer(server.id);
-        m_context->toasts()->success(text->translate("app.invite.accepted"));
-        out.resolve({});
-      },
-      [this, out, code, text, fail](const ApiError& error) {
-        if (error.code != QLatin1String("invites.already_member")) {
-          fail(error);
-          return;
-        }
-        const auto opened = [this, out, text](const QString& serverId) {
-          openServer(serverId);
-          m_context->toasts()->info(text->translate("app.invite.alreadyOpened"));
-          out.resolve({});
-        };
-        m_context->inviteApi()->get(code).then(
-            this,
-            [this, opened, fail](const InvitePreview& invite) {
-              if (m_context->servers()->server(invite.serverId)) {
-                opened(invite.serverId);
-                return;
-              }
-              m_context->serverApi()
-                  ->getServer(invite.serverId)
-                  .then(
-                      this,
-                      [this, opened](const Server& server) {
-                        upsertServer(server);
-                        opened(server.id);
-                      },
-                      fail);
-            },
-            fail);
-      });
-  return out;
 }
 
 void Navigation::refreshServer(const QString& serverId) {
@@ -523,58 +364,6 @@ QString Navigation::conversationTitle(const QString& conversationId) const {
     return {};
   return conversationDisplayName(*summary, m_context->authStore()->currentUserId().value_or(QString()),
                                  m_context->localization()->currentLanguage());
-}
-
-void Navigation::openNewGroupDialog() {
-  if (m_newGroupDialogOpen)
-    return;
-  m_newGroupDialogOpen = true;
-  Q_EMIT newGroupDialogOpenChanged();
-}
-
-void Navigation::closeNewGroupDialog() {
-  if (!m_newGroupDialogOpen)
-    return;
-  m_newGroupDialogOpen = false;
-  Q_EMIT newGroupDialogOpenChanged();
-}
-
-ApiCall<ConversationSummary> Navigation::createGroup(const QStringList& memberUserIds, const QString& name) {
-  ApiCall<ConversationSummary> out;
-  m_creatingGroup = true;
-  Q_EMIT creatingGroupChanged();
-  const QString trimmed = name.trimmed();
-  Localization* text = m_context->localization();
-  m_context->conversationApi()
-      ->createGroupConversation(memberUserIds,
-                                trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed))
-      .then(
-          this,
-          [this, out, text](const ConversationSummary& summary) {
-            m_creatingGroup = false;
-            Q_EMIT creatingGroupChanged();
-            m_context->conversations()->upsertConversationSummary(summary);
-            if (m_voice.loadConversationParticipants)
-              m_voice.loadConversationParticipants({summary});
-            m_context->workspace()->setActiveWorkspace(WorkspaceStore::friends);
-            m_context->workspace()->setSelectedConversationId(summary.id);
-            closeNewGroupDialog();
-            m_context->toasts()->success(text->translate("app.page.groupCreated"));
-            out.resolve(summary);
-          },
-          [this, out, text](const ApiError& error) {
-            m_creatingGroup = false;
-            Q_EMIT creatingGroupChanged();
-            m_context->toasts()->error(
-                resolveErrorMessage(text, &error, QStringLiteral("social.groupCreateFailed")));
-            out.reject(error);
-          });
-  return out;
-}
-
-void Navigation::submitNewGroup(const QStringList& memberUserIds, const QString& name) {
-  if (!m_creatingGroup)
-    createGroup(memberUserIds, name);
 }
 
 } // namespace murmela

@@ -35,14 +35,12 @@ struct DesktopNotificationTarget {
   std::optional<QString> conversationMessageId;
 };
 
-// The workspace's navigation and the actions the screens share: which server, channel or conversation
-// is shown, and the flows that move there (notifications, invites, direct messages, new groups).
+// The workspace's navigation: which server, channel or conversation is shown, and the flows that move
+// there (notifications, deep links, the quick switcher, direct messages, the voice room to resume).
 class Navigation : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
-  Q_PROPERTY(bool newGroupDialogOpen READ newGroupDialogOpen NOTIFY newGroupDialogOpenChanged)
-  Q_PROPERTY(bool creatingGroup READ creatingGroup NOTIFY creatingGroupChanged)
 public:
   // What the voice session offers the shell; an empty entry is skipped (no voice, nothing to end).
   struct VoiceHooks {
@@ -73,13 +71,10 @@ public:
   void openDirectMessage(const QString& userId, const std::optional<QString>& directConversationId);
   // A user record as QML has it: userId (or id), directConversationId.
   Q_INVOKABLE void openDirectMessage(const QVariantMap& user);
-  ApiCall<NoContent> inviteToServer(const UserSummary& user, const QString& serverId);
-  ApiCall<NoContent> setUserBlocked(const UserSummary& user, bool blocked);
+  void selectConversationInHome(const QString& conversationId);
   void openNotificationTarget(const Notification& notification);
   Q_INVOKABLE void openNotificationTarget(const QString& notificationId);
   void openDesktopNotificationTarget(const DesktopNotificationTarget& target);
-  // An invite code typed in the home space; failures are shown and passed on.
-  ApiCall<NoContent> joinInviteFromHome(const QString& code);
   Q_INVOKABLE void refreshServer(const QString& serverId);
   Q_INVOKABLE void loadMoreMembers();
   // Reopens the voice room of the resume record; ends false when there is none to reopen.
@@ -91,6 +86,8 @@ public:
   // The deep-link path: a server just joined, or one the user already belonged to.
   void openJoinedServer(const Server& server);
   void openJoinedServerById(const QString& serverId);
+  // A server record just read from the service: listed (or its entry updated), then opened.
+  void openServerRecord(const Server& server);
 
   // The topic of the first text channel of the server that has one, else the default focus text.
   Q_INVOKABLE QString focusText(const QString& serverId) const;
@@ -98,31 +95,15 @@ public:
   // A conversation's name as lists show it (its own, else the other members', else untitled).
   Q_INVOKABLE QString conversationTitle(const QString& conversationId) const;
 
-  // The new-group dialog.
-  bool newGroupDialogOpen() const { return m_newGroupDialogOpen; }
-  bool creatingGroup() const { return m_creatingGroup; }
-  Q_INVOKABLE void openNewGroupDialog();
-  Q_INVOKABLE void closeNewGroupDialog();
-  ApiCall<ConversationSummary> createGroup(const QStringList& memberUserIds, const QString& name);
-  Q_INVOKABLE void submitNewGroup(const QStringList& memberUserIds, const QString& name);
-
-Q_SIGNALS:
-  void newGroupDialogOpenChanged();
-  void creatingGroupChanged();
-
 private:
   void endScreenShareViewing();
-  void selectConversationInHome(const QString& conversationId);
   void openServerForDeepLink(const QString& serverId);
   void upsertServer(const Server& server);
   void clearJump();
   void joinServerGroup(const QString& serverId);
-  QString displayName(const UserSummary& user) const;
 
   ClientContext* m_context;
   VoiceHooks m_voice;
-  bool m_newGroupDialogOpen = false;
-  bool m_creatingGroup = false;
 };
 
 } // namespace murmela

@@ -8,7 +8,7 @@ import Murmela.Controls
 Rectangle {
     id: overlay
     objectName: "newGroupDialog"
-    visible: Navigation.newGroupDialogOpen
+    visible: SocialActions.newGroupDialogOpen
     color: Theme.scrim
     property var chosen: ({})
 
@@ -22,7 +22,7 @@ Rectangle {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: if (!Navigation.creatingGroup) Navigation.closeNewGroupDialog()
+        onClicked: if (!SocialActions.creatingGroup) SocialActions.closeNewGroupDialog()
     }
 
     Panel {
@@ -104,8 +104,8 @@ Rectangle {
                 Button {
                     id: cancel
                     text: I18n.t("common.cancel")
-                    enabled: !Navigation.creatingGroup
-                    onClicked: Navigation.closeNewGroupDialog()
+                    enabled: !SocialActions.creatingGroup
+                    onClicked: SocialActions.closeNewGroupDialog()
                     contentItem: Text {
                         text: cancel.text
                         color: Theme.mutedStrong
@@ -124,8 +124,8 @@ Rectangle {
                     id: confirm
                     objectName: "createGroupConfirm"
                     text: I18n.t("app.page.groupModal.confirm")
-                    enabled: !Navigation.creatingGroup && overlay.chosenIds().length > 0
-                    onClicked: Navigation.submitNewGroup(overlay.chosenIds(), nameField.text)
+                    enabled: !SocialActions.creatingGroup && overlay.chosenIds().length > 0
+                    onClicked: SocialActions.submitNewGroup(overlay.chosenIds(), nameField.text)
                     contentItem: Text {
                         text: confirm.text
                         color: confirm.enabled ? Theme.onPrimary : Theme.muted

@@ -23,7 +23,6 @@ namespace murmela {
 Shell::Shell(ClientContext* context) :
     QObject(context), m_context(context), m_quickSwitcher(new QuickSwitcherModel(this)),
     m_deepLinks(new DeepLinkRouter(context, this)) {
-  setObjectName(QStringLiteral("shell"));
   AuthStore* auth = m_context->authStore();
   connect(auth, &AuthStore::readyChanged, this, &Shell::stageChanged);
   connect(auth, &AuthStore::isAuthenticatedChanged, this, &Shell::stageChanged);
@@ -56,9 +55,7 @@ Shell::Shell(ClientContext* context) :
 Shell::~Shell() = default;
 
 Shell* Shell::of(ClientContext* context) {
-  if (auto* shell = context->findChild<Shell*>(QStringLiteral("shell"), Qt::FindDirectChildrenOnly))
-    return shell;
-  return new Shell(context);
+  return context->partOr<Shell>([context] { return new Shell(context); });
 }
 
 Shell* Shell::create(QQmlEngine* qml, QJSEngine*) {

@@ -18,34 +18,27 @@
 
 namespace murmela {
 
-WorkspaceSession::WorkspaceSession(QObject* parent) : QObject(parent) {}
+WorkspaceSession::WorkspaceSession(QObject* parent) : ContextBound(parent) {}
 
-WorkspaceSession::WorkspaceSession(ClientContext* context, QObject* parent) :
-    QObject(parent), m_context(context) {
-  componentComplete();
+WorkspaceSession::WorkspaceSession(ClientContext* context, QObject* parent) : ContextBound(parent) {
+  attach(context);
 }
 
 WorkspaceSession::~WorkspaceSession() {
-  if (!m_context)
+  if (!context())
     return;
-  Shell::of(m_context)->setReconnectOverride({});
-  m_context->notifications()->reset();
-  if (RealtimeHub* hub = m_context->realtime())
+  Shell::of(context())->setReconnectOverride({});
+  context()->notifications()->reset();
+  if (RealtimeHub* hub = context()->realtime())
     hub->stopSignalR();
 }
 
-void WorkspaceSession::componentComplete() {
-  if (!m_context)
-    m_context = ClientContext::of(qmlEngine(this));
-  if (!m_context) {
-    qWarning().noquote() << "[app] the workspace page has no client context";
-    return;
-  }
-  ServerStore* servers = m_context->servers();
+void WorkspaceSession::contextAttached() {
+  ServerStore* servers = context()->servers();
   connect(servers, &ServerStore::serversChanged, this, &WorkspaceSession::loadInviterMemberLists);
 
-  WorkspaceStore* workspace = m_context->workspace();
-  KeyedListModelBase* conversations = m_context->conversations()->summariesModel();
+  WorkspaceStore* workspace = context()->workspace();
+  KeyedListModelBase* conversations = context()->conversations()->summariesModel();
   const auto keep = [this] { keepHomeSelectionValid(); };
   connect(conversations, &QAbstractItemModel::rowsInserted, this, keep);
   connect(conversations, &QAbstractItemModel::rowsRemoved, this, keep);
@@ -68,7 +61,7 @@ void WorkspaceSession::setDegraded(bool degraded) {
   m_degraded = degraded;
   // While degraded the banner's Reconnect runs the missing part of the start, not a bare hub restart.
   QPointer<WorkspaceSession> self(this);
-  Shell::of(m_context)->setReconnectOverride(degraded ? Shell::Reconnect([self](std::function<void()> done) {
+  Shell::of(context())->setReconnectOverride(degraded ? Shell::Reconnect([self](std::function<void()> done) {
     if (!self) {
       done();
       return;
@@ -85,14 +78,14 @@ void WorkspaceSession::start(std::function<void()> done) {
     return;
   }
   m_starting = true;
-  Navigation* navigation = Navigation::of(m_context);
+  Navigation* navigation = Navigation::of(context());
   WorkspaceStartOptions options;
   options.page = this;
   options.conversationsArrived = [navigation](const QList<ConversationSummary>& conversations) {
     if (navigation->voiceHooks().loadConversationParticipants)
       navigation->voiceHooks().loadConversationParticipants(conversations);
   };
-  loadWorkspaceStart(*m_context, options).then(this, [this, done](const WorkspaceStart& start) {
+  loadWorkspaceStart(*context(), options).then(this, [this, done](const WorkspaceStart& start) {
     continueStart(start, done);
   });
 }
@@ -105,8 +98,8 @@ void WorkspaceSession::continueStart(const WorkspaceStart& start, std::function<
     return;
   }
   setDegraded(false);
-  m_context->realtime()->startSignalR().then(this, [this, start, done](const hub::HubResult&) {
-    Navigation* navigation = Navigation::of(m_context);
+  context()->realtime()->startSignalR().then(this, [this, start, done](const hub::HubResult&) {
+    Navigation* navigation = Navigation::of(context());
     navigation->resumeVoiceSession(start.servers, start.conversations)
         .then(this, [this, start, done, navigation](bool resumed) {
           if (!resumed && !start.servers.isEmpty())
@@ -126,26 +119,26 @@ void WorkspaceSession::finishStart(std::function<void()> done) {
 }
 
 void WorkspaceSession::loadInviterMemberLists() {
-  ServerStore* servers = m_context->servers();
+  ServerStore* servers = context()->servers();
   for (const Server& server : servers->servers()) {
     if (!server.currentUserPermissions.contains(QLatin1String("CreateInvites")) ||
         servers->hasMembers(server.id) || m_memberListsRequested.contains(server.id))
       continue;
     m_memberListsRequested.insert(server.id);
     const QString id = server.id;
-    m_context->serverApi()->getMembers(id).then(
+    context()->serverApi()->getMembers(id).then(
         this,
         [this, id](const QList<Member>& members) {
-          if (m_context->servers()->server(id) && !m_context->servers()->hasMembers(id))
-            m_context->servers()->setMembers(id, members);
+          if (context()->servers()->server(id) && !context()->servers()->hasMembers(id))
+            context()->servers()->setMembers(id, members);
         },
         [this, id](const ApiError&) { m_memberListsRequested.remove(id); });
   }
 }
 
 void WorkspaceSession::keepHomeSelectionValid() {
-  WorkspaceStore* workspace = m_context->workspace();
-  const QList<ConversationSummary>& conversations = m_context->conversations()->summaries();
+  WorkspaceStore* workspace = context()->workspace();
+  const QList<ConversationSummary>& conversations = context()->conversations()->summaries();
   if (const auto& contact = workspace->selectedDirectContact()) {
     if (contact->directConversationId)
       workspace->setSelectedConversationId(contact->directConversationId);
@@ -157,7 +150,7 @@ void WorkspaceSession::keepHomeSelectionValid() {
       workspace->setSelectedConversationId(std::nullopt);
     return;
   }
-  if (selected && !m_context->conversations()->summary(*selected))
+  if (selected && !context()->conversations()->summary(*selected))
     workspace->setSelectedConversationId(conversations.first().id);
 }
 

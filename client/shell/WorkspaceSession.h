@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/ContextBound.h"
 #include "core/api/ServerRecords.h"
 #include "core/api/SocialRecords.h"
 
 #include <QObject>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QSet>
 
 #include <functional>
@@ -18,9 +18,8 @@ struct WorkspaceStart;
 // One life of the workspace page: its start (the four loads, the hub, the first server or the resumed
 // voice room) behind the loading screen, the rules that hold while it is open, and the stop of the hub
 // when it closes. Answers that arrive after the page closed are dropped.
-class WorkspaceSession : public QObject, public QQmlParserStatus {
+class WorkspaceSession : public ContextBound {
   Q_OBJECT
-  Q_INTERFACES(QQmlParserStatus)
   QML_ELEMENT
   Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
   // The server list could not be read: no servers, no notification centre, no hub until a reconnect.
@@ -34,9 +33,6 @@ public:
   bool loading() const { return m_loading; }
   bool degraded() const { return m_degraded; }
 
-  void classBegin() override {}
-  void componentComplete() override;
-
 Q_SIGNALS:
   void loadingChanged();
   void degradedChanged();
@@ -44,6 +40,7 @@ Q_SIGNALS:
   void started();
 
 private:
+  void contextAttached() override;
   void start(std::function<void()> done);
   void continueStart(const WorkspaceStart& start, std::function<void()> done);
   void finishStart(std::function<void()> done);
@@ -52,7 +49,6 @@ private:
   void loadInviterMemberLists();
   void keepHomeSelectionValid();
 
-  ClientContext* m_context = nullptr;
   bool m_loading = true;
   bool m_degraded = false;
   bool m_starting = false;

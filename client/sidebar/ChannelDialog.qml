@@ -7,7 +7,7 @@ import Murmela.Controls
 DialogCard {
     id: dialog
     objectName: "channelDialog"
-    required property SidebarController controller
+    required property SidebarViewModel viewModel
     property string mode: "create" // "create", "edit" or "delete"
     property string kind: "channel" // "channel" or "category"
     property var item: ({})          // the row being edited or deleted
@@ -55,22 +55,22 @@ DialogCard {
         if (!submitButton.enabled)
             return
         if (mode === "create")
-            controller.createItem(kind, nameField.text, topicField.text, channelType, categoryId, insertTarget)
+            viewModel.createItem(kind, nameField.text, topicField.text, channelType, categoryId, insertTarget)
         else if (mode === "edit" && isChannel)
-            controller.saveChannel(item.id, nameField.text, topicField.text, slowmode)
+            viewModel.saveChannel(item.id, nameField.text, topicField.text, slowmode)
         else if (mode === "edit")
-            controller.saveCategory(item.id, nameField.text)
+            viewModel.saveCategory(item.id, nameField.text)
         else
-            controller.deleteItem(kind, item.id)
+            viewModel.deleteItem(kind, item.id)
     }
 
     Connections {
-        target: dialog.controller
+        target: dialog.viewModel
         function onCreateFinished(ok) { if (ok && dialog.mode === "create") dialog.close() }
         function onManageFinished(ok) { if (ok && dialog.mode !== "create") dialog.close() }
     }
 
-    locked: controller.busy
+    locked: viewModel.busy
     kicker: isChannel ? I18n.t("channelSidebar.modal.channelKicker") : I18n.t("channelSidebar.modal.categoryKicker")
     title: mode === "create"
            ? (isChannel ? I18n.t("channelSidebar.modal.createChannelTitle") : I18n.t("channelSidebar.modal.createCategoryTitle"))
@@ -193,15 +193,15 @@ DialogCard {
         objectName: "slowmodeBox"
         Layout.fillWidth: true
         visible: dialog.showsSlowmode
-        model: dialog.controller.slowmodeChoices
-        displayText: dialog.controller.slowmodeLabel(dialog.slowmode)
-        currentIndex: Math.max(0, dialog.controller.slowmodeChoices.indexOf(dialog.slowmode))
-        onActivated: index => dialog.slowmode = dialog.controller.slowmodeChoices[index]
+        model: dialog.viewModel.slowmodeChoices
+        displayText: dialog.viewModel.slowmodeLabel(dialog.slowmode)
+        currentIndex: Math.max(0, dialog.viewModel.slowmodeChoices.indexOf(dialog.slowmode))
+        onActivated: index => dialog.slowmode = dialog.viewModel.slowmodeChoices[index]
         delegate: ItemDelegate {
             required property var modelData
             required property int index
             width: slowmodeBox.width
-            text: dialog.controller.slowmodeLabel(modelData)
+            text: dialog.viewModel.slowmodeLabel(modelData)
             highlighted: slowmodeBox.highlightedIndex === index
         }
     }
@@ -222,7 +222,7 @@ DialogCard {
         Item { Layout.fillWidth: true }
         ActionButton {
             text: I18n.t("common.cancel")
-            enabled: !dialog.controller.busy
+            enabled: !dialog.viewModel.busy
             onClicked: dialog.close()
         }
         ActionButton {
@@ -230,11 +230,11 @@ DialogCard {
             objectName: "channelDialogSubmit"
             primary: dialog.mode !== "delete"
             danger: dialog.mode === "delete"
-            text: dialog.controller.busy
+            text: dialog.viewModel.busy
                   ? (dialog.mode === "create" ? I18n.t("common.creating") : I18n.t("common.processing"))
                   : dialog.mode === "create" ? I18n.t("common.create")
                   : dialog.mode === "edit" ? I18n.t("common.save") : I18n.t("common.delete")
-            enabled: !dialog.controller.busy && (dialog.mode === "delete" || dialog.nameValid)
+            enabled: !dialog.viewModel.busy && (dialog.mode === "delete" || dialog.nameValid)
             onClicked: dialog.submit()
         }
     }

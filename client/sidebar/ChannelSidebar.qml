@@ -24,7 +24,7 @@ Panel {
     // The row the entity menu was opened on.
     property var menuRow: ({})
 
-    SidebarController { id: controller; objectName: "sidebarController"; serverId: sidebar.serverId }
+    SidebarViewModel { id: viewModel; objectName: "sidebarViewModel"; serverId: sidebar.serverId }
 
     function initials(name) {
         const words = name.split(" ").filter(w => w !== "")
@@ -35,7 +35,7 @@ Panel {
     }
     function press(row, item, x, y) {
         dragEnded = false
-        if (!controller.canReorder || controller.reordering)
+        if (!viewModel.canReorder || viewModel.reordering)
             return
         const p = item.mapToItem(sidebar, x, y)
         pending = { row: rowInfo(row), x: p.x, y: p.y }
@@ -58,17 +58,17 @@ Panel {
         }
         const index = tree.indexAt(c.x, c.y)
         if (index < 0) {
-            target = c.y > 0 ? controller.endOfTopLevel() : ({})
+            target = c.y > 0 ? viewModel.endOfTopLevel() : ({})
             return
         }
         const over = tree.itemAtIndex(index)
-        target = controller.dropTarget(index, over ? (c.y - over.y) / over.height : 0, dragged.kind)
+        target = viewModel.dropTarget(index, over ? (c.y - over.y) / over.height : 0, dragged.kind)
     }
     function release() {
         if (dragged) {
             dragEnded = true
             if (target.scope !== undefined)
-                controller.moveItem(dragged.kind, dragged.id, target)
+                viewModel.moveItem(dragged.kind, dragged.id, target)
         }
         cancelDrag()
     }
@@ -80,15 +80,15 @@ Panel {
     function openEntityMenu(row, item, x, y) {
         const channel = row.kind === "channel"
         // Notification level and mute are the user's own; the edit items follow the rights.
-        const canEdit = controller.canEditChannels || controller.canDeleteChannels
-        if (!channel && !canEdit && !controller.canCreateChannels)
+        const canEdit = viewModel.canEditChannels || viewModel.canDeleteChannels
+        if (!channel && !canEdit && !viewModel.canCreateChannels)
             return
         menuRow = row
         const p = item.mapToItem(sidebar, x, y)
         entityMenu.popup(sidebar, p.x, p.y)
     }
     function createAtEnd(kind) {
-        channelDialog.openCreate(kind, "", "", controller.endOfTopLevel())
+        channelDialog.openCreate(kind, "", "", viewModel.endOfTopLevel())
     }
 
     Connections {
@@ -197,14 +197,14 @@ Panel {
             }
             ToolButton {
                 objectName: "addChannelButton"
-                visible: controller.canCreateChannels
+                visible: viewModel.canCreateChannels
                 glyph: "#"
                 tip: I18n.t("channelSidebar.toolbar.addChannel")
                 onClicked: sidebar.createAtEnd("channel")
             }
             ToolButton {
                 objectName: "addCategoryButton"
-                visible: controller.canCreateChannels
+                visible: viewModel.canCreateChannels
                 glyph: "≡"
                 tip: I18n.t("channelSidebar.toolbar.addCategory")
                 onClicked: sidebar.createAtEnd("category")
@@ -222,7 +222,7 @@ Panel {
             clip: true
             spacing: 2
             boundsBehavior: Flickable.StopAtBounds
-            model: controller.rows
+            model: viewModel.rows
             onContentYChanged: entityMenu.close()
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: Item {
@@ -358,7 +358,7 @@ Panel {
                             return
                         }
                         if (row.isCategory)
-                            controller.toggleCategory(row.id)
+                            viewModel.toggleCategory(row.id)
                         else
                             Navigation.selectChannel(row.id)
                     }
@@ -372,7 +372,7 @@ Panel {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton
                     onClicked: event => {
-                        if (!controller.canCreateChannels)
+                        if (!viewModel.canCreateChannels)
                             return
                         const p = mapToItem(sidebar, event.x, event.y)
                         insertMenu.popup(sidebar, p.x, p.y)
@@ -428,22 +428,22 @@ Panel {
         objectName: "sidebarServerMenu"
         MenuItem {
             objectName: "menuCreateChannelTop"
-            visible: controller.canCreateChannels
+            visible: viewModel.canCreateChannels
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.serverMenu.createChannel")
             onTriggered: Qt.callLater(sidebar.createAtEnd, "channel")
         }
         MenuItem {
             objectName: "menuCreateCategory"
-            visible: controller.canCreateChannels
+            visible: viewModel.canCreateChannels
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.serverMenu.createCategory")
             onTriggered: Qt.callLater(sidebar.createAtEnd, "category")
         }
-        MenuSeparator { visible: controller.canCreateChannels; height: visible ? implicitHeight : 0 }
+        MenuSeparator { visible: viewModel.canCreateChannels; height: visible ? implicitHeight : 0 }
         MenuItem {
             objectName: "menuRemoveServer"
-            text: controller.isOwner ? I18n.t("channelSidebar.serverMenu.deleteServer")
+            text: viewModel.isOwner ? I18n.t("channelSidebar.serverMenu.deleteServer")
                                      : I18n.t("channelSidebar.serverMenu.leaveServer")
             onTriggered: Qt.callLater(() => sidebar.removeServerRequested(sidebar.serverId, sidebar.serverName))
         }
@@ -455,25 +455,25 @@ Panel {
         readonly property bool onChannel: sidebar.menuRow.kind === "channel"
         MenuItem {
             objectName: "menuCreateInCategory"
-            visible: !entityMenu.onChannel && controller.canCreateChannels
+            visible: !entityMenu.onChannel && viewModel.canCreateChannels
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.serverMenu.createChannel")
             onTriggered: Qt.callLater(channelDialog.openCreate, "channel", sidebar.menuRow.id, sidebar.menuRow.name,
-                                      controller.endOfCategory(sidebar.menuRow.id))
+                                      viewModel.endOfCategory(sidebar.menuRow.id))
         }
         MenuItem {
             objectName: "menuEdit"
-            visible: controller.canEditChannels || controller.canDeleteChannels
+            visible: viewModel.canEditChannels || viewModel.canDeleteChannels
             height: visible ? implicitHeight : 0
-            enabled: controller.canEditChannels
+            enabled: viewModel.canEditChannels
             text: I18n.t("common.settings")
             onTriggered: Qt.callLater(channelDialog.openEdit, sidebar.menuRow)
         }
         MenuItem {
             objectName: "menuPermissions"
-            visible: controller.canEditChannels || controller.canDeleteChannels
+            visible: viewModel.canEditChannels || viewModel.canDeleteChannels
             height: visible ? implicitHeight : 0
-            enabled: controller.canEditChannels
+            enabled: viewModel.canEditChannels
             text: I18n.t("common.permissions")
             onTriggered: Qt.callLater(permissionsDialog.openFor, sidebar.serverId, sidebar.menuRow)
         }
@@ -484,28 +484,28 @@ Panel {
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.notifications.Default")
-            onTriggered: controller.setNotificationLevel(sidebar.menuRow.id, "Default")
+            onTriggered: viewModel.setNotificationLevel(sidebar.menuRow.id, "Default")
         }
         MenuItem {
             objectName: "menuLevel-AllMessages"
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.notifications.AllMessages")
-            onTriggered: controller.setNotificationLevel(sidebar.menuRow.id, "AllMessages")
+            onTriggered: viewModel.setNotificationLevel(sidebar.menuRow.id, "AllMessages")
         }
         MenuItem {
             objectName: "menuLevel-MentionsOnly"
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.notifications.MentionsOnly")
-            onTriggered: controller.setNotificationLevel(sidebar.menuRow.id, "MentionsOnly")
+            onTriggered: viewModel.setNotificationLevel(sidebar.menuRow.id, "MentionsOnly")
         }
         MenuItem {
             objectName: "menuLevel-Nothing"
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.notifications.Nothing")
-            onTriggered: controller.setNotificationLevel(sidebar.menuRow.id, "Nothing")
+            onTriggered: viewModel.setNotificationLevel(sidebar.menuRow.id, "Nothing")
         }
         MenuSection { visible: entityMenu.onChannel; text: I18n.t("channelSidebar.muteSubmenu.label") }
         MenuItem {
@@ -513,47 +513,47 @@ Panel {
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.muteSubmenu.m15")
-            onTriggered: controller.setMute(sidebar.menuRow.id, "m15")
+            onTriggered: viewModel.setMute(sidebar.menuRow.id, "m15")
         }
         MenuItem {
             objectName: "menuMute-h1"
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.muteSubmenu.h1")
-            onTriggered: controller.setMute(sidebar.menuRow.id, "h1")
+            onTriggered: viewModel.setMute(sidebar.menuRow.id, "h1")
         }
         MenuItem {
             objectName: "menuMute-h8"
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.muteSubmenu.h8")
-            onTriggered: controller.setMute(sidebar.menuRow.id, "h8")
+            onTriggered: viewModel.setMute(sidebar.menuRow.id, "h8")
         }
         MenuItem {
             objectName: "menuMute-d1"
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.muteSubmenu.d1")
-            onTriggered: controller.setMute(sidebar.menuRow.id, "d1")
+            onTriggered: viewModel.setMute(sidebar.menuRow.id, "d1")
         }
         MenuItem {
             objectName: "menuMute-forever"
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.muteSubmenu.forever")
-            onTriggered: controller.setMute(sidebar.menuRow.id, "forever")
+            onTriggered: viewModel.setMute(sidebar.menuRow.id, "forever")
         }
         MenuItem {
             objectName: "menuMute-clear"
             visible: entityMenu.onChannel
             height: visible ? implicitHeight : 0
             text: I18n.t("channelSidebar.muteSubmenu.clear")
-            onTriggered: controller.setMute(sidebar.menuRow.id, "clear")
+            onTriggered: viewModel.setMute(sidebar.menuRow.id, "clear")
         }
-        MenuSeparator { visible: controller.canDeleteChannels; height: visible ? implicitHeight : 0 }
+        MenuSeparator { visible: viewModel.canDeleteChannels; height: visible ? implicitHeight : 0 }
         MenuItem {
             objectName: "menuDelete"
-            visible: controller.canDeleteChannels
+            visible: viewModel.canDeleteChannels
             height: visible ? implicitHeight : 0
             text: I18n.t("common.delete")
             onTriggered: Qt.callLater(channelDialog.openDelete, sidebar.menuRow)
@@ -569,7 +569,7 @@ Panel {
         }
     }
 
-    ChannelDialog { id: channelDialog; controller: controller }
+    ChannelDialog { id: channelDialog; viewModel: viewModel }
     PermissionsDialog { id: permissionsDialog }
 
     component MenuSection: MenuItem {

@@ -10,24 +10,14 @@
 
 namespace murmela {
 
-DockBadges::DockBadges(QObject* parent) : QObject(parent) {}
+DockBadges::DockBadges(QObject* parent) : ContextBound(parent) {}
 
-void DockBadges::componentComplete() {
-  if (!m_context)
-    attach(ClientContext::of(qmlEngine(this)));
-}
-
-void DockBadges::attach(ClientContext* context) {
-  if (!context) {
-    qWarning() << "[sidebar] no client context for the server dock";
-    return;
-  }
-  m_context = context;
-  connect(context->readStates(), &ReadStateStore::countsChanged, this, &DockBadges::bump);
-  connect(context->notifications(), &NotificationStore::unreadCountChanged, this, &DockBadges::bump);
-  connect(context->notifications(), &NotificationStore::channelTagCountsChanged, this, &DockBadges::bump);
-  connect(context->servers(), &ServerStore::channelsChanged, this, &DockBadges::bump);
-  connect(context->servers(), &ServerStore::serversChanged, this, &DockBadges::bump);
+void DockBadges::contextAttached() {
+  connect(context()->readStates(), &ReadStateStore::countsChanged, this, &DockBadges::bump);
+  connect(context()->notifications(), &NotificationStore::unreadCountChanged, this, &DockBadges::bump);
+  connect(context()->notifications(), &NotificationStore::channelTagCountsChanged, this, &DockBadges::bump);
+  connect(context()->servers(), &ServerStore::channelsChanged, this, &DockBadges::bump);
+  connect(context()->servers(), &ServerStore::serversChanged, this, &DockBadges::bump);
   bump();
 }
 
@@ -37,30 +27,30 @@ void DockBadges::bump() {
 }
 
 int DockBadges::homeCount() const {
-  if (!m_context)
+  if (!context())
     return 0;
   QList<int> counts;
-  const QVariantMap map = m_context->readStates()->countsMap();
+  const QVariantMap map = context()->readStates()->countsMap();
   for (auto it = map.cbegin(); it != map.cend(); ++it)
     counts.append(it.value().toInt());
-  return sidebar::homeBadgeCount(m_context->notifications()->unreadCount(), counts);
+  return sidebar::homeBadgeCount(context()->notifications()->unreadCount(), counts);
 }
 
 int DockBadges::serverUnread(const QString& serverId) const {
-  if (!m_context)
+  if (!context())
     return 0;
   int total = 0;
-  for (const Channel& channel : m_context->servers()->channels(serverId))
-    total += std::max(0, m_context->readStates()->unreadCount(channel.id));
+  for (const Channel& channel : context()->servers()->channels(serverId))
+    total += std::max(0, context()->readStates()->unreadCount(channel.id));
   return total;
 }
 
 int DockBadges::serverMentions(const QString& serverId) const {
-  if (!m_context)
+  if (!context())
     return 0;
   int total = 0;
-  for (const Channel& channel : m_context->servers()->channels(serverId))
-    total += std::max(0, m_context->notifications()->tagCount(channel.id));
+  for (const Channel& channel : context()->servers()->channels(serverId))
+    total += std::max(0, context()->notifications()->tagCount(channel.id));
   return total;
 }
 

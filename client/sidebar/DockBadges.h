@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ContextBound.h"
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 namespace murmela {
 
@@ -11,18 +11,14 @@ class ClientContext;
 
 // The counts the server dock shows: the home button's total (unread notifications and every channel's
 // unread messages) and, per server, the unread messages and mentions of its loaded channels.
-class DockBadges : public QObject, public QQmlParserStatus {
+class DockBadges : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(int homeCount READ homeCount NOTIFY changed)
   // Changes whenever any count may have changed; bindings read it to be evaluated again.
   Q_PROPERTY(int revision READ revision NOTIFY changed)
 public:
   explicit DockBadges(QObject* parent = nullptr);
-  void attach(ClientContext* context);
-  void classBegin() override {}
-  void componentComplete() override;
 
   int homeCount() const;
   int revision() const { return m_revision; }
@@ -33,8 +29,8 @@ Q_SIGNALS:
   void changed();
 
 private:
+  void contextAttached() override;
   void bump();
-  QPointer<ClientContext> m_context;
   int m_revision = 0;
 };
 

@@ -57,18 +57,7 @@ QString memberLabel(const Member& member) {
 
 } // namespace
 
-PermissionRules::PermissionRules(QObject* parent) : QObject(parent) {}
-
-void PermissionRules::componentComplete() {
-  if (!m_context)
-    attach(ClientContext::of(qmlEngine(this)));
-}
-
-void PermissionRules::attach(ClientContext* context) {
-  if (!context)
-    qWarning() << "[sidebar] no client context for the permission rules";
-  m_context = context;
-}
+PermissionRules::PermissionRules(QObject* parent) : ContextBound(parent) {}
 
 void PermissionRules::setBusy(bool loading, bool saving) {
   if (m_loading == loading && m_saving == saving)
@@ -83,22 +72,22 @@ QString PermissionRules::label(const PermissionOverwrite& rule) const {
   case OverwriteTarget::Everyone:
     return QStringLiteral("@everyone");
   case OverwriteTarget::Role:
-    for (const Role& role : m_context->servers()->roles(m_serverId))
+    for (const Role& role : context()->servers()->roles(m_serverId))
       if (role.id == rule.targetRoleId)
         return role.name;
-    return m_context->localization()->translate(QStringLiteral("serverSettings.permissions.roleLabel"));
+    return context()->localization()->translate(QStringLiteral("serverSettings.permissions.roleLabel"));
   case OverwriteTarget::Member:
-    for (const Member& member : m_context->servers()->members(m_serverId))
+    for (const Member& member : context()->servers()->members(m_serverId))
       if (member.userId == rule.targetUserId)
         return memberLabel(member);
-    return m_context->localization()->translate(QStringLiteral("serverSettings.permissions.memberLabel"));
+    return context()->localization()->translate(QStringLiteral("serverSettings.permissions.memberLabel"));
   }
   return {};
 }
 
 QVariantList PermissionRules::rules() const {
   QVariantList out;
-  if (!m_context)
+  if (!context())
     return out;
   for (const PermissionOverwrite& rule : m_rules) {
     out.append(QVariantMap{{"targetType", overwriteTargetName(rule.targetType)},
@@ -111,9 +100,9 @@ QVariantList PermissionRules::rules() const {
 
 QVariantList PermissionRules::roleChoices() const {
   QVariantList out;
-  if (!m_context)
+  if (!context())
     return out;
-  for (const Role& role : m_context->servers()->roles(m_serverId)) {
+  for (const Role& role : context()->servers()->roles(m_serverId)) {
     if (!role.isSystemDefault)
       out.append(QVariantMap{{"id", role.id}, {"name", role.name}});
   }
@@ -122,9 +111,9 @@ QVariantList PermissionRules::roleChoices() const {
 
 QVariantList PermissionRules::memberChoices() const {
   QVariantList out;
-  if (!m_context)
+  if (!context())
     return out;
-  for (const Member& member : m_context->servers()->members(m_serverId))
+  for (const Member& member : context()->servers()->members(m_serverId))
     out.append(QVariantMap{{"id", member.userId}, {"name", memberLabel(member)}});
   return out;
 }
@@ -134,13 +123,13 @@ QVariantList PermissionRules::permissions() const {
   for (const QString& name : allPermissionNames()) {
     out.append(QVariantMap{
         {"name", name},
-        {"label", m_context ? m_context->localization()->translate(permissionLabels().value(name)) : name}});
+        {"label", context() ? context()->localization()->translate(permissionLabels().value(name)) : name}});
   }
   return out;
 }
 
 void PermissionRules::load(const QString& serverId, const QString& kind, const QString& id) {
-  if (!m_context)
+  if (!context())
     return;
   m_serverId = serverId;
   m_kind = kind;
@@ -150,11 +139,11 @@ void PermissionRules::load(const QString& serverId, const QString& kind, const Q
   setBusy(true, false);
   const quint64 request = ++m_request;
   const ApiCall<QList<PermissionOverwrite>> call =
-      kind == QLatin1String("category") ? m_context->serverApi()->getCategoryPermissions(serverId, id)
-                                        : m_context->serverApi()->getChannelPermissions(serverId, id);
+      kind == QLatin1String("category") ? context()->serverApi()->getCategoryPermissions(serverId, id)
+                                        : context()->serverApi()->getChannelPermissions(serverId, id);
   // The role and member names of the rules.
-  if (!m_context->servers()->hasMembers(serverId))
-    m_context->serverStructure()->loadServerStructure(serverId);
+  if (!context()->servers()->hasMembers(serverId))
+    context()->serverStructure()->loadServerStructure(serverId);
   call.then(
       this,
       [this, request](const QList<PermissionOverwrite>& overrides) {
@@ -176,8 +165,8 @@ void PermissionRules::load(const QString& serverId, const QString& kind, const Q
       [this, request](const ApiError& error) {
         if (request != m_request)
           return;
-        m_context->toasts()->error(resolveErrorMessage(
-            m_context->localization(), &error, QStringLiteral("serverSettings.permissionsLoadFailed")));
+        context()->toasts()->error(resolveErrorMessage(
+            context()->localization(), &error, QStringLiteral("serverSettings.permissionsLoadFailed")));
         setBusy(false, false);
         Q_EMIT loaded(false);
       });
@@ -228,7 +217,7 @@ void PermissionRules::toggle(int index, const QString& permission, bool allow) {
 }
 
 void PermissionRules::save() {
-  if (!m_context || m_loading || m_saving || m_id.isEmpty())
+  if (!context() || m_loading || m_saving || m_id.isEmpty())
     return;
   QList<PermissionOverwrite> kept;
   for (const PermissionOverwrite& rule : m_rules) {
@@ -239,20 +228,20 @@ void PermissionRules::save() {
   const QString serverId = m_serverId;
   const ApiCall<NoContent> call =
       m_kind == QLatin1String("category")
-          ? m_context->serverApi()->replaceCategoryPermissions(m_serverId, m_id, kept)
-          : m_context->serverApi()->replaceChannelPermissions(m_serverId, m_id, kept);
+          ? context()->serverApi()->replaceCategoryPermissions(m_serverId, m_id, kept)
+          : context()->serverApi()->replaceChannelPermissions(m_serverId, m_id, kept);
   call.then(
       this,
       [this, serverId](const NoContent&) {
-        m_context->toasts()->success(
-            m_context->localization()->translate(QStringLiteral("serverSettings.permissions.updateSuccess")));
-        m_context->serverStructure()->loadServerStructure(serverId);
+        context()->toasts()->success(
+            context()->localization()->translate(QStringLiteral("serverSettings.permissions.updateSuccess")));
+        context()->serverStructure()->loadServerStructure(serverId);
         setBusy(false, false);
         Q_EMIT saved(true);
       },
       [this](const ApiError& error) {
-        m_context->toasts()->error(resolveErrorMessage(
-            m_context->localization(), &error, QStringLiteral("serverSettings.permissionsUpdateFailed")));
+        context()->toasts()->error(resolveErrorMessage(
+            context()->localization(), &error, QStringLiteral("serverSettings.permissionsUpdateFailed")));
         setBusy(false, false);
         Q_EMIT saved(false);
       });

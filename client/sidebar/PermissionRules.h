@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/ContextBound.h"
 #include "core/permissions/PermissionRecords.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QVariantList>
 
 namespace murmela {
@@ -15,10 +15,9 @@ class ClientContext;
 // The permission rules of one channel or category: loads the overrides, lets the dialog add rules for a
 // role or a member, flip permissions between allowed, denied and unset, and saves the rules that set
 // anything. The everyone rule is always first and cannot be removed.
-class PermissionRules : public QObject, public QQmlParserStatus {
+class PermissionRules : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QVariantList rules READ rules NOTIFY rulesChanged)
   Q_PROPERTY(QVariantList roleChoices READ roleChoices NOTIFY rulesChanged)
   Q_PROPERTY(QVariantList memberChoices READ memberChoices NOTIFY rulesChanged)
@@ -28,9 +27,6 @@ class PermissionRules : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool saving READ saving NOTIFY busyChanged)
 public:
   explicit PermissionRules(QObject* parent = nullptr);
-  void attach(ClientContext* context);
-  void classBegin() override {}
-  void componentComplete() override;
 
   QVariantList rules() const;
   QVariantList roleChoices() const;
@@ -60,7 +56,6 @@ private:
   void setBusy(bool loading, bool saving);
   QString label(const PermissionOverwrite& rule) const;
 
-  QPointer<ClientContext> m_context;
   QString m_serverId;
   QString m_kind;
   QString m_id;

@@ -16,18 +16,7 @@
 
 namespace murmela {
 
-ServerManager::ServerManager(QObject* parent) : QObject(parent) {}
-
-void ServerManager::componentComplete() {
-  if (!m_context)
-    attach(ClientContext::of(qmlEngine(this)));
-}
-
-void ServerManager::attach(ClientContext* context) {
-  if (!context)
-    qWarning() << "[sidebar] no client context for server management";
-  m_context = context;
-}
+ServerManager::ServerManager(QObject* parent) : ContextBound(parent) {}
 
 void ServerManager::setBusy(bool on) {
   if (m_busy == on)
@@ -48,16 +37,16 @@ void ServerManager::clearError() {
 }
 
 void ServerManager::fail(const ApiError& error, const QString& fallbackKey) {
-  setError(resolveErrorMessage(m_context->localization(), &error, fallbackKey));
+  setError(resolveErrorMessage(context()->localization(), &error, fallbackKey));
   setBusy(false);
   Q_EMIT finished(false);
 }
 
 bool ServerManager::isOwner(const QString& serverId) const {
-  if (!m_context)
+  if (!context())
     return false;
-  const Server* server = m_context->servers()->server(serverId);
-  const std::optional<QString> userId = m_context->authStore()->currentUserId();
+  const Server* server = context()->servers()->server(serverId);
+  const std::optional<QString> userId = context()->authStore()->currentUserId();
   return server && userId && server->ownerId == *userId;
 }
 
@@ -66,9 +55,9 @@ bool ServerManager::deleteConfirmed(const QString& typed, const QString& serverN
 }
 
 bool ServerManager::canOpenSettings(const QString& serverId) const {
-  if (!m_context)
+  if (!context())
     return false;
-  const Server* server = m_context->servers()->server(serverId);
+  const Server* server = context()->servers()->server(serverId);
   if (!server)
     return false;
   return isOwner(serverId) ||
@@ -78,14 +67,14 @@ bool ServerManager::canOpenSettings(const QString& serverId) const {
 
 void ServerManager::createServer(const QString& name) {
   const QString trimmed = name.trimmed();
-  if (!m_context || m_busy || trimmed.isEmpty())
+  if (!context() || m_busy || trimmed.isEmpty())
     return;
   setError({});
   setBusy(true);
-  m_context->serverApi()->create(trimmed).then(
+  context()->serverApi()->create(trimmed).then(
       this,
       [this](const Server& server) {
-        m_context->servers()->addServer(server);
+        context()->servers()->addServer(server);
         setBusy(false);
         Q_EMIT finished(true);
       },
@@ -94,14 +83,14 @@ void ServerManager::createServer(const QString& name) {
 
 void ServerManager::joinServer(const QString& codeOrLink) {
   const QString code = sidebar::inviteCodeFromText(codeOrLink);
-  if (!m_context || m_busy || code.isEmpty())
+  if (!context() || m_busy || code.isEmpty())
     return;
   setError({});
   setBusy(true);
-  m_context->inviteApi()->join(code).then(
+  context()->inviteApi()->join(code).then(
       this,
       [this](const Server& server) {
-        ServerStore* servers = m_context->servers();
+        ServerStore* servers = context()->servers();
         if (servers->server(server.id))
           servers->updateServer(server);
         else
@@ -113,48 +102,48 @@ void ServerManager::joinServer(const QString& codeOrLink) {
 }
 
 void ServerManager::removeServer(const QString& serverId, bool fromDock) {
-  if (!m_context || m_busy || !m_context->servers()->server(serverId))
+  if (!context() || m_busy || !context()->servers()->server(serverId))
     return;
   const bool owner = isOwner(serverId);
-  ServerStore* servers = m_context->servers();
+  ServerStore* servers = context()->servers();
   setError({});
   setBusy(true);
 
   // Leave the voice room first when it belongs to this server (from the dock only for the open server).
-  const QString voiceChannel = m_context->hubEventHooks().voiceChannelId();
+  const QString voiceChannel = context()->hubEventHooks().voiceChannelId();
   const QList<Channel> channels = servers->channels(serverId);
   const bool inVoiceHere =
       !voiceChannel.isEmpty() &&
       std::any_of(channels.begin(), channels.end(), [&](const Channel& c) { return c.id == voiceChannel; });
   if (inVoiceHere && (!fromDock || servers->activeServerId() == serverId)) {
-    if (const auto& leave = Navigation::of(m_context)->voiceHooks().leaveVoiceChannel)
+    if (const auto& leave = Navigation::of(context())->voiceHooks().leaveVoiceChannel)
       leave();
   }
 
   const ApiCall<NoContent> call =
-      owner ? m_context->serverApi()->deleteServer(serverId) : m_context->serverApi()->leave(serverId);
+      owner ? context()->serverApi()->deleteServer(serverId) : context()->serverApi()->leave(serverId);
   call.then(
       this,
       [this, serverId, owner, fromDock](const NoContent&) {
-        ServerStore* servers = m_context->servers();
-        WorkspaceStore* workspace = m_context->workspace();
+        ServerStore* servers = context()->servers();
+        WorkspaceStore* workspace = context()->workspace();
         const bool wasActive = servers->activeServerId() == serverId;
-        if (RealtimeHub* hub = m_context->realtime())
+        if (RealtimeHub* hub = context()->realtime())
           hub->leaveServer(serverId);
         servers->removeServer(serverId);
         if (!fromDock) {
-          Navigation::of(m_context)->selectHome();
+          Navigation::of(context())->selectHome();
         } else if (!workspace->isHome() && wasActive && !servers->servers().isEmpty()) {
-          Navigation::of(m_context)->openServer(servers->servers().first().id);
+          Navigation::of(context())->openServer(servers->servers().first().id);
         }
-        m_context->toasts()->success(
-            owner ? m_context->localization()->translate("serverManage.success.delete")
-                  : m_context->localization()->translate("serverManage.success.leave"));
+        context()->toasts()->success(
+            owner ? context()->localization()->translate("serverManage.success.delete")
+                  : context()->localization()->translate("serverManage.success.leave"));
         setBusy(false);
         Q_EMIT finished(true);
       },
       [this, owner](const ApiError& error) {
-        m_context->toasts()->error(resolveErrorMessage(m_context->localization(), &error,
+        context()->toasts()->error(resolveErrorMessage(context()->localization(), &error,
                                                        owner ? QStringLiteral("serverManage.error.delete")
                                                              : QStringLiteral("serverManage.error.leave")));
         setBusy(false);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ContextBound.h"
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 namespace murmela {
 
@@ -13,17 +13,13 @@ class ClientContext;
 // A server membership's life cycle as the dock, the sidebar and the create-or-join dialog run it:
 // creating a server, joining one by an invite code or link, and leaving or deleting one after its
 // confirmation. One flow at a time; errors of the dialog flows stay in `error`.
-class ServerManager : public QObject, public QQmlParserStatus {
+class ServerManager : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 public:
   explicit ServerManager(QObject* parent = nullptr);
-  void attach(ClientContext* context);
-  void classBegin() override {}
-  void componentComplete() override;
 
   bool busy() const { return m_busy; }
   QString error() const { return m_error; }
@@ -52,7 +48,6 @@ private:
   void setError(const QString& text);
   void fail(const ApiError& error, const QString& fallbackKey);
 
-  QPointer<ClientContext> m_context;
   bool m_busy = false;
   QString m_error;
 };

@@ -43,28 +43,23 @@ QString escaped(const QString& text) {
 
 } // namespace
 
-ChannelTimeline::ChannelTimeline(QObject* parent) : QObject(parent) {}
+ChannelTimeline::ChannelTimeline(QObject* parent) : ContextBound(parent) {}
 
 ChannelTimeline::~ChannelTimeline() {
   close();
 }
 
-void ChannelTimeline::componentComplete() {
-  m_context = ClientContext::of(qmlEngine(this));
-  if (!m_context) {
-    qWarning() << "[timeline] no client context for the message stream";
-    return;
-  }
+void ChannelTimeline::contextAttached() {
   m_complete = true;
-  installDesktopModules(*m_context);
-  ReadStateStore* reads = m_context->readStates();
+  installDesktopModules(*context());
+  ReadStateStore* reads = context()->readStates();
   connect(reads, &ReadStateStore::channelChanged, this, [this](const QString& channelId) {
     if (channelId == m_channelId) {
       ++m_marksRevision;
       Q_EMIT marksChanged();
     }
   });
-  ServerStore* servers = m_context->servers();
+  ServerStore* servers = context()->servers();
   auto serverRefresh = [this](const QString& serverId) {
     if (serverId != m_serverId)
       return;
@@ -80,16 +75,16 @@ void ChannelTimeline::componentComplete() {
       Q_EMIT permissionsChanged();
   });
   connect(servers, &ServerStore::serversChanged, this, &ChannelTimeline::permissionsChanged);
-  connect(m_context->authStore(), &AuthStore::userChanged, this, [this] {
+  connect(context()->authStore(), &AuthStore::userChanged, this, [this] {
     ++m_marksRevision;
     Q_EMIT marksChanged();
   });
-  connect(m_context->hubStatus(), &HubStatusStore::typingChanged, this, [this](const QString& scopeId) {
+  connect(context()->hubStatus(), &HubStatusStore::typingChanged, this, [this](const QString& scopeId) {
     if (scopeId == m_channelId)
       Q_EMIT typingChanged();
   });
-  connect(m_context->messages(), &MessageStore::pendingJumpTargetChanged, this, [this] {
-    const auto& target = m_context->messages()->pendingJumpTarget();
+  connect(context()->messages(), &MessageStore::pendingJumpTargetChanged, this, [this] {
+    const auto& target = context()->messages()->pendingJumpTarget();
     if (target && target->channelId == m_openChannelId && !m_openChannelId.isEmpty())
       load();
   });
@@ -130,29 +125,29 @@ void ChannelTimeline::setServerId(const QString& serverId) {
 }
 
 ChannelMessages* ChannelTimeline::channel() const {
-  if (!m_context || m_channelId.isEmpty())
+  if (!context() || m_channelId.isEmpty())
     return nullptr;
-  return m_context->messages()->channel(m_channelId);
+  return context()->messages()->channel(m_channelId);
 }
 
 void ChannelTimeline::open() {
-  if (!m_context || m_channelId.isEmpty())
+  if (!context() || m_channelId.isEmpty())
     return;
   m_openChannelId = m_channelId;
   ++m_openGeneration;
-  m_context->realtime()->joinChannel(m_channelId);
-  m_context->readStates()->clearCount(m_channelId);
-  m_acknowledgedId = m_context->readStates()->markers(m_channelId).lastReadMessageId;
+  context()->realtime()->joinChannel(m_channelId);
+  context()->readStates()->clearCount(m_channelId);
+  m_acknowledgedId = context()->readStates()->markers(m_channelId).lastReadMessageId;
   m_inFlightId.reset();
   Q_EMIT readStateSent();
   load();
 }
 
 void ChannelTimeline::close() {
-  if (!m_context || m_openChannelId.isEmpty())
+  if (!context() || m_openChannelId.isEmpty())
     return;
-  m_context->realtime()->leaveChannel(m_openChannelId);
-  m_context->readStates()->setViewportState(QString(), false);
+  context()->realtime()->leaveChannel(m_openChannelId);
+  context()->readStates()->setViewportState(QString(), false);
   m_openChannelId.clear();
   ++m_openGeneration;
   m_inFlightId.reset();
@@ -163,14 +158,15 @@ void ChannelTimeline::close() {
 }
 
 void ChannelTimeline::load() {
-  const auto& target = m_context->messages()->pendingJumpTarget();
+  const auto& target = context()->messages()->pendingJumpTarget();
   const bool jump = target && target->channelId == m_openChannelId;
   if (m_jumpMode != jump) {
     m_jumpMode = jump;
     Q_EMIT jumpModeChanged();
   }
   const quint64 generation = m_openGeneration;
-  m_context->messagePages()
+  context()
+      ->messagePages()
       ->loadChannel(m_openChannelId)
       .onEnded([this, self = QPointer(this), generation, jump](bool dropped) {
         if (!self || dropped || generation != m_openGeneration)
@@ -185,9 +181,9 @@ void ChannelTimeline::load() {
 }
 
 bool ChannelTimeline::loadOlder() {
-  if (!m_context || m_openChannelId.isEmpty())
+  if (!context() || m_openChannelId.isEmpty())
     return false;
-  auto call = m_context->messagePages()->loadOlder(m_openChannelId);
+  auto call = context()->messagePages()->loadOlder(m_openChannelId);
   if (!call)
     return false;
   const quint64 generation = m_openGeneration;
@@ -200,14 +196,14 @@ bool ChannelTimeline::loadOlder() {
 
 timeline::UnreadInputs ChannelTimeline::unreadInputs() const {
   timeline::UnreadInputs inputs;
-  if (!m_context)
+  if (!context())
     return inputs;
   inputs.userId = currentUserId();
-  const auto markers = m_context->readStates()->markers(m_channelId);
+  const auto markers = context()->readStates()->markers(m_channelId);
   inputs.firstUnreadAt = markers.firstUnreadAt;
   inputs.firstUnreadMessageId = markers.firstUnreadMessageId;
   if (!m_serverId.isEmpty()) {
-    for (const Member& member : m_context->servers()->members(m_serverId)) {
+    for (const Member& member : context()->servers()->members(m_serverId)) {
       if (member.userId == inputs.userId) {
         if (!member.joinedAt.isEmpty())
           inputs.joinedAt = member.joinedAt;
@@ -230,16 +226,16 @@ QVariantMap ChannelTimeline::rowMarks(int row) const {
 }
 
 std::optional<QString> ChannelTimeline::mentionLabel(bool role, const QString& id) const {
-  if (!m_context || m_serverId.isEmpty())
+  if (!context() || m_serverId.isEmpty())
     return std::nullopt;
   if (role) {
-    for (const Role& r : m_context->servers()->roles(m_serverId)) {
+    for (const Role& r : context()->servers()->roles(m_serverId)) {
       if (r.id.compare(id, Qt::CaseInsensitive) == 0)
         return r.name;
     }
     return std::nullopt;
   }
-  for (const Member& m : m_context->servers()->members(m_serverId)) {
+  for (const Member& m : context()->servers()->members(m_serverId)) {
     if (m.userId.compare(id, Qt::CaseInsensitive) == 0)
       return m.nickname && !m.nickname->isEmpty() ? *m.nickname : m.displayName;
   }
@@ -247,9 +243,9 @@ std::optional<QString> ChannelTimeline::mentionLabel(bool role, const QString& i
 }
 
 QString ChannelTimeline::mentionColor(bool role, const QString& id) const {
-  if (!m_context || m_serverId.isEmpty())
+  if (!context() || m_serverId.isEmpty())
     return {};
-  const QList<Role> roles = m_context->servers()->roles(m_serverId);
+  const QList<Role> roles = context()->servers()->roles(m_serverId);
   if (role) {
     for (const Role& r : roles) {
       if (r.id.compare(id, Qt::CaseInsensitive) == 0)
@@ -258,7 +254,7 @@ QString ChannelTimeline::mentionColor(bool role, const QString& id) const {
     return {};
   }
   // The member's name colour: their highest role that has a colour.
-  for (const Member& m : m_context->servers()->members(m_serverId)) {
+  for (const Member& m : context()->servers()->members(m_serverId)) {
     if (m.userId.compare(id, Qt::CaseInsensitive) != 0)
       continue;
     const Role* best = nullptr;
@@ -273,7 +269,7 @@ QString ChannelTimeline::mentionColor(bool role, const QString& id) const {
 }
 
 QString ChannelTimeline::contentHtml(const QString& content) const {
-  const Localization* l10n = m_context ? m_context->localization() : nullptr;
+  const Localization* l10n = context() ? context()->localization() : nullptr;
   const auto tr = [l10n](const char* key) { return l10n ? l10n->translate(QLatin1String(key)) : QString(); };
   const bool inServer = !m_serverId.isEmpty();
   QString html;
@@ -313,7 +309,7 @@ QString ChannelTimeline::contentHtml(const QString& content) const {
 
 QString ChannelTimeline::replyPreview(const QVariant& replyTo) const {
   const QVariantMap reply = replyTo.toMap();
-  const Localization* l10n = m_context ? m_context->localization() : nullptr;
+  const Localization* l10n = context() ? context()->localization() : nullptr;
   if (!l10n)
     return {};
   if (reply.value(QStringLiteral("isDeleted")).toBool())
@@ -322,7 +318,7 @@ QString ChannelTimeline::replyPreview(const QVariant& replyTo) const {
 }
 
 QString ChannelTimeline::plainText(const QString& content) const {
-  const Localization* l10n = m_context ? m_context->localization() : nullptr;
+  const Localization* l10n = context() ? context()->localization() : nullptr;
   if (!l10n)
     return content;
   const auto label = [this](ContentSegment::Kind kind, const QString& id) {
@@ -341,17 +337,17 @@ QString ChannelTimeline::displayHost(const QString& url) const {
 }
 
 QString ChannelTimeline::currentUserId() const {
-  return m_context ? m_context->authStore()->currentUserId().value_or(QString()) : QString();
+  return context() ? context()->authStore()->currentUserId().value_or(QString()) : QString();
 }
 
 bool ChannelTimeline::canManageMessages() const {
-  if (!m_context)
+  if (!context())
     return false;
   static const auto names = {"Administrator", "ManageMessages"};
-  if (const Server* server = m_context->servers()->server(m_serverId);
+  if (const Server* server = context()->servers()->server(m_serverId);
       server && listHasAny(server->currentUserPermissions, names))
     return true;
-  for (const Channel& c : m_context->servers()->channels(m_serverId)) {
+  for (const Channel& c : context()->servers()->channels(m_serverId)) {
     if (c.id == m_channelId)
       return listHasAny(c.currentUserPermissions, names);
   }
@@ -359,12 +355,12 @@ bool ChannelTimeline::canManageMessages() const {
 }
 
 bool ChannelTimeline::canReact() const {
-  if (!m_context)
+  if (!context())
     return false;
-  if (const Server* server = m_context->servers()->server(m_serverId);
+  if (const Server* server = context()->servers()->server(m_serverId);
       server && server->ownerId == currentUserId() && !server->ownerId.isEmpty())
     return true;
-  for (const Channel& c : m_context->servers()->channels(m_serverId)) {
+  for (const Channel& c : context()->servers()->channels(m_serverId)) {
     if (c.id == m_channelId)
       return listHasAny(c.effectivePermissions, {"Administrator", "AddReactions"});
   }
@@ -372,10 +368,10 @@ bool ChannelTimeline::canReact() const {
 }
 
 QString ChannelTimeline::typingText() const {
-  if (!m_context || m_channelId.isEmpty())
+  if (!context() || m_channelId.isEmpty())
     return {};
-  const auto typing = m_context->hubStatus()->typing(m_channelId);
-  const Localization* l10n = m_context->localization();
+  const auto typing = context()->hubStatus()->typing(m_channelId);
+  const Localization* l10n = context()->localization();
   const auto name = [](const TypingEntry& e) { return e.displayName.isEmpty() ? e.username : e.displayName; };
   switch (typing.size()) {
   case 0:
@@ -391,17 +387,17 @@ QString ChannelTimeline::typingText() const {
 }
 
 bool ChannelTimeline::desktopHost() const {
-  return m_context && m_context->isDesktopHost();
+  return context() && context()->isDesktopHost();
 }
 
 void ChannelTimeline::reportViewport(bool atBottom) {
-  if (!m_context || m_openChannelId.isEmpty())
+  if (!context() || m_openChannelId.isEmpty())
     return;
   if (m_atBottom != atBottom) {
     m_atBottom = atBottom;
     Q_EMIT atBottomChanged();
   }
-  m_context->readStates()->setViewportState(m_openChannelId, atBottom);
+  context()->readStates()->setViewportState(m_openChannelId, atBottom);
   if (atBottom)
     updateReadState();
 }
@@ -425,14 +421,15 @@ void ChannelTimeline::updateReadState() {
       m_inFlightId.reset();
     Q_EMIT readStateSent();
   };
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->updateReadState(channelId, newest)
       .then(
           this,
           [this, finish, generation](const ChannelReadState& state) {
             if (generation != m_openGeneration)
               return;
-            m_context->readStates()->applySnapshot(state);
+            context()->readStates()->applySnapshot(state);
             m_acknowledgedId = state.lastReadMessageId;
             finish();
             ChannelMessages* list = channel();
@@ -445,35 +442,35 @@ void ChannelTimeline::updateReadState() {
 }
 
 void ChannelTimeline::clearHighlight() {
-  if (m_context)
-    m_context->messages()->setHighlightedMessageId(QString());
+  if (context())
+    context()->messages()->setHighlightedMessageId(QString());
 }
 
 void ChannelTimeline::replyTo(const QString& messageId) {
-  if (!m_context)
+  if (!context())
     return;
-  if (const Message* message = m_context->messages()->message(m_channelId, messageId))
-    m_context->messages()->setReplyTarget(m_channelId, *message);
+  if (const Message* message = context()->messages()->message(m_channelId, messageId))
+    context()->messages()->setReplyTarget(m_channelId, *message);
 }
 
 void ChannelTimeline::togglePin(const QString& messageId) {
-  if (!m_context || m_pinBusy.contains(messageId))
+  if (!context() || m_pinBusy.contains(messageId))
     return;
-  const Message* message = m_context->messages()->message(m_channelId, messageId);
+  const Message* message = context()->messages()->message(m_channelId, messageId);
   if (!message)
     return;
   const bool pin = !message->pinnedAt.has_value();
   const QString channelId = m_channelId;
   m_pinBusy.append(messageId);
   Q_EMIT pinBusyChanged();
-  auto call = pin ? m_context->messageApi()->pin(channelId, messageId)
-                  : m_context->messageApi()->unpin(channelId, messageId);
+  auto call = pin ? context()->messageApi()->pin(channelId, messageId)
+                  : context()->messageApi()->unpin(channelId, messageId);
   call.then(
       this,
       [this, channelId, messageId, pin](const std::optional<Message>& updated) {
         m_pinBusy.removeAll(messageId);
         Q_EMIT pinBusyChanged();
-        MessageStore* store = m_context->messages();
+        MessageStore* store = context()->messages();
         if (updated) {
           store->updateMessage(*updated);
         } else if (const Message* current = store->message(channelId, messageId)) {
@@ -482,26 +479,27 @@ void ChannelTimeline::togglePin(const QString& messageId) {
           store->updateMessage(copy);
         }
         Q_EMIT pinToggled();
-        m_context->toasts()->success(m_context->localization()->translate(
+        context()->toasts()->success(context()->localization()->translate(
             pin ? QStringLiteral("chat.pinned") : QStringLiteral("chat.unpinned")));
       },
       [this, messageId](const ApiError& error) {
         m_pinBusy.removeAll(messageId);
         Q_EMIT pinBusyChanged();
-        m_context->toasts()->error(
-            resolveErrorMessage(m_context->localization(), &error, QStringLiteral("chat.pinUpdateFailed")));
+        context()->toasts()->error(
+            resolveErrorMessage(context()->localization(), &error, QStringLiteral("chat.pinUpdateFailed")));
       });
 }
 
 void ChannelTimeline::deleteMessage(const QString& messageId) {
-  if (!m_context)
+  if (!context())
     return;
   const QString channelId = m_channelId;
   // A failed delete leaves the row; the hub's delete event would remove it as well.
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->deleteMessage(channelId, messageId)
       .then(this, [this, channelId, messageId](const NoContent&) {
-        m_context->messages()->deleteMessage(channelId, messageId);
+        context()->messages()->deleteMessage(channelId, messageId);
       });
 }
 
@@ -517,10 +515,11 @@ void ChannelTimeline::setSaving(const QString& attachmentId, bool saving) {
 
 void ChannelTimeline::saveAttachment(const QString& messageId, const QString& attachmentId,
                                      const QString& fileName) {
-  if (!m_context || m_saving.contains(attachmentId))
+  if (!context() || m_saving.contains(attachmentId))
     return;
   setSaving(attachmentId, true);
-  m_context->attachments()
+  context()
+      ->attachments()
       ->saveAttachment(m_channelId, messageId, attachmentId, fileName)
       .then(
           this,
@@ -528,23 +527,24 @@ void ChannelTimeline::saveAttachment(const QString& messageId, const QString& at
             setSaving(attachmentId, false);
             if (result.cancelled || !result.saved)
               return;
-            m_context->toasts()->success(m_context->localization()->translate(
+            context()->toasts()->success(context()->localization()->translate(
                 result.path.isEmpty() ? QStringLiteral("chat.downloadStarted")
                                       : QStringLiteral("chat.fileSaved")));
           },
           [this, attachmentId](const ApiError& error) {
             setSaving(attachmentId, false);
-            m_context->toasts()->error(
+            context()->toasts()->error(
                 !error.message.trimmed().isEmpty()
                     ? error.message
-                    : m_context->localization()->translate(QStringLiteral("chat.fileSaveFailed")));
+                    : context()->localization()->translate(QStringLiteral("chat.fileSaveFailed")));
           });
 }
 
 void ChannelTimeline::requestAccessUrl(const QString& messageId, const QString& attachmentId) {
-  if (!m_context)
+  if (!context())
     return;
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->getAttachmentAccessUrl(m_channelId, messageId, attachmentId)
       .then(
           this, [this, attachmentId](const QString& url) { Q_EMIT accessUrlReady(attachmentId, url); },
@@ -552,8 +552,8 @@ void ChannelTimeline::requestAccessUrl(const QString& messageId, const QString& 
 }
 
 void ChannelTimeline::openLink(const QString& url, const QString& title) {
-  if (m_context)
-    m_context->externalLinkGuard()->requestExternalLink(url, title.isEmpty() ? url : title);
+  if (context())
+    context()->externalLinkGuard()->requestExternalLink(url, title.isEmpty() ? url : title);
 }
 
 } // namespace murmela

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "TimelineMarks.h"
+#include "core/ContextBound.h"
 // A property type: moc needs it whole.
 #include "core/state/MessageStore.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariant>
 
@@ -20,10 +20,9 @@ class ClientContext;
 // What the message stream of one text channel does besides drawing: joining the channel on the hub,
 // loading the first page, jumps and older pages, marking rows (groups, unread, divider), turning content
 // into display text, the read-state updates, and the row actions. The QML view owns one per stream.
-class ChannelTimeline : public QObject, public QQmlParserStatus {
+class ChannelTimeline : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString channelId READ channelId WRITE setChannelId NOTIFY channelIdChanged)
   Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY serverIdChanged)
   Q_PROPERTY(murmela::ChannelMessages* channel READ channel NOTIFY channelChanged)
@@ -43,9 +42,6 @@ class ChannelTimeline : public QObject, public QQmlParserStatus {
 public:
   explicit ChannelTimeline(QObject* parent = nullptr);
   ~ChannelTimeline() override;
-
-  void classBegin() override {}
-  void componentComplete() override;
 
   QString channelId() const { return m_channelId; }
   void setChannelId(const QString& channelId);
@@ -116,6 +112,7 @@ Q_SIGNALS:
   void pinToggled();
 
 private:
+  void contextAttached() override;
   void open();
   void close();
   void load();
@@ -124,7 +121,6 @@ private:
   QString mentionColor(bool role, const QString& id) const;
   void setSaving(const QString& attachmentId, bool saving);
 
-  QPointer<ClientContext> m_context;
   QString m_channelId;
   QString m_openChannelId;
   QString m_serverId;

@@ -4,7 +4,7 @@
 // client layer under test (ada's unless told) and a listening client (bruno's unless told), both signed in
 // with their hubs connected.
 #include "ServiceProcess.h"
-#include "composer/ChannelComposerModel.h"
+#include "composer/ChannelComposerViewModel.h"
 #include "composer/OpusEncoder.h"
 #include "composer/WebmWriter.h"
 #include "core/api/MessageApi.h"
@@ -109,7 +109,7 @@ public:
   // A voice message handed to the composer as the recorder hands it: `ms` of a tone in WebM, or, when
   // `broken`, bytes that only claim to be one.
   Q_INVOKABLE bool attachVoice(QObject* composerModel, int ms, bool broken) {
-    auto* model = qobject_cast<ChannelComposerModel*>(composerModel);
+    auto* model = qobject_cast<ChannelComposerViewModel*>(composerModel);
     auto encoder = composer::OpusEncoder::create();
     if (!model || !encoder)
       return false;

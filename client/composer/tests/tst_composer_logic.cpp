@@ -4,7 +4,7 @@
 #include "composer/LinkPreviewResolver.h"
 #include "composer/MentionSuggestions.h"
 #include "composer/PendingAttachments.h"
-#include "composer/PollComposerModel.h"
+#include "composer/PollComposerViewModel.h"
 #include "composer/SlashCommands.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 // Voice messages: the WebM file of Opus packets, and recording from the session's (null) microphone.
-#include "composer/ChannelComposerModel.h"
+#include "composer/ChannelComposerViewModel.h"
 #include "composer/OpusEncoder.h"
 #include "composer/VoiceRecorder.h"
 #include "composer/WebmWriter.h"
@@ -177,7 +177,7 @@ private Q_SLOTS:
   void stopsByItselfAtTheLimitAndIsAttached() {
     if (!canRecord())
       QSKIP("no audio input: run under scripts/test, whose session has a null microphone");
-    ChannelComposerModel composer;
+    ChannelComposerViewModel composer;
     VoiceRecorder* recorder = composer.recorder();
     qint64 now = 1000;
     recorder->setClock([&now] { return now; });
@@ -203,7 +203,7 @@ private Q_SLOTS:
     const int before = openCaptureStreams();
     if (before < 0)
       QSKIP("the sound server cannot be asked (pactl)");
-    auto* composer = new ChannelComposerModel;
+    auto* composer = new ChannelComposerViewModel;
     QSignalSpy recorded(composer->recorder(), &VoiceRecorder::recorded);
     composer->recorder()->start();
     QVERIFY(composer->recorder()->recording());

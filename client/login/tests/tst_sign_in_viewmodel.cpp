@@ -156,7 +156,7 @@ private Q_SLOTS:
     FakeHttpServer fake([](const FakeHttpServer::Request&) { return FakeHttpServer::Answer{200, catalog}; });
     Client client(fake.baseUrl());
     SignInViewModel vm;
-    vm.setContext(client.context.get());
+    vm.attach(client.context.get());
     vm.setIdentifier(identifier);
     vm.switchMode();
     QTRY_VERIFY(!vm.isLegalLoading());
@@ -189,7 +189,7 @@ private Q_SLOTS:
     });
     Client client(fake.baseUrl());
     SignInViewModel vm;
-    vm.setContext(client.context.get());
+    vm.attach(client.context.get());
     vm.setMode(QStringLiteral("register"));
     fillRegistration(vm);
 
@@ -230,7 +230,7 @@ private Q_SLOTS:
     });
     Client client(empty.baseUrl());
     SignInViewModel vm;
-    vm.setContext(client.context.get());
+    vm.attach(client.context.get());
     vm.setMode(QStringLiteral("register"));
     fillRegistration(vm);
     QTRY_VERIFY(!vm.isLegalLoading());
@@ -240,7 +240,7 @@ private Q_SLOTS:
     FakeHttpServer broken([](const FakeHttpServer::Request&) { return FakeHttpServer::Answer{500, {}}; });
     Client other(broken.baseUrl());
     SignInViewModel failing;
-    failing.setContext(other.context.get());
+    failing.attach(other.context.get());
     failing.setMode(QStringLiteral("register"));
     QTRY_VERIFY(!failing.isLegalLoading());
     QCOMPARE(failing.legalError(), QStringLiteral("Agreements could not be loaded."));
@@ -249,7 +249,7 @@ private Q_SLOTS:
   void answersAfterTheScreenIsGoneAreDropped() {
     Client client(m_service.baseUrl());
     auto* vm = new SignInViewModel;
-    vm->setContext(client.context.get());
+    vm->attach(client.context.get());
     vm->setIdentifier(QStringLiteral("nobody"));
     vm->setPassword(QStringLiteral("password-123"));
     vm->submit();
@@ -282,7 +282,7 @@ private Q_SLOTS:
     }
 
     SessionsViewModel vm;
-    vm.setContext(first.context.get());
+    vm.attach(first.context.get());
     vm.load();
     QVERIFY(vm.isLoading());
     QTRY_VERIFY(vm.isLoaded());

@@ -27,7 +27,7 @@ Item {
         when: windowShown
 
         property var composer: null
-        readonly property var model: composer ? composer.model : null
+        readonly property var model: composer ? composer.viewModel : null
 
         function findNamed(item, name) {
             if (!item)

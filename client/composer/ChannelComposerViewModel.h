@@ -4,13 +4,13 @@
 #include "LinkPreviewResolver.h"
 #include "PendingAttachments.h"
 #include "VoiceRecorder.h"
+#include "core/ContextBound.h"
 #include "core/hub/TypingThrottle.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,10 +27,9 @@ class ClientContext;
 // What the composer of a text channel does: the draft with its mentions and slash commands, the reply,
 // the attachments and their uploads, the link preview, sending, typing notifications, the per-channel
 // drafts of the session, and the states in which nothing can be sent (text mute, time-out, slow mode).
-class ChannelComposerModel : public QObject, public QQmlParserStatus {
+class ChannelComposerViewModel : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY serverIdChanged)
   Q_PROPERTY(QString channelId READ channelId WRITE setChannelId NOTIFY channelIdChanged)
   Q_PROPERTY(murmela::DraftEditor* editor READ editor CONSTANT)
@@ -51,12 +50,9 @@ class ChannelComposerModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(QString replyAuthor READ replyAuthor NOTIFY replyChanged)
   Q_PROPERTY(QString replyPreview READ replyPreview NOTIFY replyChanged)
 public:
-  explicit ChannelComposerModel(QObject* parent = nullptr);
-  ~ChannelComposerModel() override;
-  void classBegin() override {}
-  void componentComplete() override;
+  explicit ChannelComposerViewModel(QObject* parent = nullptr);
+  ~ChannelComposerViewModel() override;
   // For tests and other owners that are not created by QML.
-  void setContext(ClientContext* context);
 
   QString serverId() const { return m_serverId; }
   void setServerId(const QString& serverId);
@@ -100,6 +96,7 @@ Q_SIGNALS:
 
 private:
   struct SendJob;
+  void contextAttached() override;
   void switchChannel(const QString& from);
   void loadDraft();
   void draftEdited();
@@ -117,7 +114,6 @@ private:
   QString tr(const QString& key, const QVariantMap& params = {}) const;
   void toastError(const QString& text) const;
 
-  QPointer<ClientContext> m_context;
   DraftEditor* m_editor;
   PendingAttachments* m_attachments;
   LinkPreviewResolver* m_linkPreview;

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "ChannelTree.h"
+#include "core/ContextBound.h"
 #include "core/state/KeyedListModel.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 
 #include <functional>
@@ -39,10 +39,9 @@ struct SidebarRow {
 // The channel sidebar of one server: the tree by categories with collapsing, the permission gates, and
 // every change the sidebar makes to the server's channels (create, edit, delete, reorder, notification
 // level, mute). Layout changes are optimistic and one at a time; a failure reloads the structure.
-class SidebarController : public QObject, public QQmlParserStatus {
+class SidebarViewModel : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY serverIdChanged)
   Q_PROPERTY(murmela::KeyedListModelBase* rows READ rows CONSTANT)
   Q_PROPERTY(int topLevelCount READ topLevelCount NOTIFY treeChanged)
@@ -55,12 +54,9 @@ class SidebarController : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
   Q_PROPERTY(QVariantList slowmodeChoices READ slowmodeChoiceList CONSTANT)
 public:
-  explicit SidebarController(QObject* parent = nullptr);
+  explicit SidebarViewModel(QObject* parent = nullptr);
 
   // Tests set the context directly; in QML it comes from the engine.
-  void attach(ClientContext* context);
-  void classBegin() override {}
-  void componentComplete() override;
 
   QString serverId() const { return m_serverId; }
   void setServerId(const QString& serverId);
@@ -115,6 +111,7 @@ Q_SIGNALS:
   void manageFinished(bool ok);
 
 private:
+  void contextAttached() override;
   sidebar::TreeLayout currentLayout() const;
   void rebuild();
   void setReordering(bool on);
@@ -125,7 +122,6 @@ private:
   QString translate(const char* key) const;
   void toastError(const ApiError& error, const QString& fallbackKey);
 
-  QPointer<ClientContext> m_context;
   QString m_serverId;
   KeyedListModel<SidebarRow>* m_rows;
   QHash<QString, bool> m_collapsed;

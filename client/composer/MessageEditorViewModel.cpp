@@ -1,4 +1,4 @@
-#include "MessageEditorModel.h"
+#include "MessageEditorViewModel.h"
 
 #include "core/ClientContext.h"
 #include "core/api/MessageApi.h"
@@ -8,19 +8,14 @@
 
 namespace murmela {
 
-MessageEditorModel::MessageEditorModel(QObject* parent) : QObject(parent), m_editor(new DraftEditor(this)) {}
+MessageEditorViewModel::MessageEditorViewModel(QObject* parent) :
+    ContextBound(parent), m_editor(new DraftEditor(this)) {}
 
-void MessageEditorModel::componentComplete() {
-  if (!m_context)
-    setContext(ClientContext::of(qmlEngine(this)));
+void MessageEditorViewModel::contextAttached() {
+  m_editor->attach(context());
 }
 
-void MessageEditorModel::setContext(ClientContext* context) {
-  m_context = context;
-  m_editor->setContext(context);
-}
-
-void MessageEditorModel::setServerId(const QString& serverId) {
+void MessageEditorViewModel::setServerId(const QString& serverId) {
   if (serverId == m_serverId)
     return;
   m_serverId = serverId;
@@ -28,7 +23,7 @@ void MessageEditorModel::setServerId(const QString& serverId) {
   Q_EMIT serverIdChanged();
 }
 
-void MessageEditorModel::begin(const QVariant& message) {
+void MessageEditorViewModel::begin(const QVariant& message) {
   const QVariantMap record = message.toMap();
   m_messageId = record.value(QStringLiteral("id")).toString();
   m_channelId = record.value(QStringLiteral("channelId")).toString();
@@ -38,7 +33,7 @@ void MessageEditorModel::begin(const QVariant& message) {
   Q_EMIT stateChanged();
 }
 
-void MessageEditorModel::close() {
+void MessageEditorViewModel::close() {
   m_messageId.clear();
   m_channelId.clear();
   m_stored.clear();
@@ -46,13 +41,13 @@ void MessageEditorModel::close() {
   Q_EMIT stateChanged();
 }
 
-void MessageEditorModel::cancel() {
+void MessageEditorViewModel::cancel() {
   m_editor->reset(m_stored);
   close();
 }
 
-void MessageEditorModel::save() {
-  if (!editing() || m_saving || !m_context)
+void MessageEditorViewModel::save() {
+  if (!editing() || m_saving || !context())
     return;
   const QString content = m_editor->encodedText().trimmed();
   if (content == m_stored) {
@@ -62,12 +57,13 @@ void MessageEditorModel::save() {
   m_saving = true;
   Q_EMIT stateChanged();
   const QString messageId = m_messageId;
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->edit(m_channelId, messageId, content)
       .then(
           this,
           [this, messageId](const Message& message) {
-            m_context->messages()->updateMessage(message);
+            context()->messages()->updateMessage(message);
             if (messageId != m_messageId)
               return;
             m_editor->reset(message.content);
@@ -78,8 +74,8 @@ void MessageEditorModel::save() {
               m_saving = false;
               Q_EMIT stateChanged();
             }
-            m_context->toasts()->error(
-                resolveErrorMessage(m_context->localization(), &error, QStringLiteral("chat.editFailed")));
+            context()->toasts()->error(
+                resolveErrorMessage(context()->localization(), &error, QStringLiteral("chat.editFailed")));
           });
 }
 

@@ -1,4 +1,4 @@
-#include "ChannelComposerModel.h"
+#include "ChannelComposerViewModel.h"
 
 #include "ComposerDrafts.h"
 #include "DraftEditor.h"
@@ -34,7 +34,7 @@ namespace murmela {
 
 using composer::FileCandidate;
 
-struct ChannelComposerModel::SendJob {
+struct ChannelComposerViewModel::SendJob {
   quint64 generation = 0;
   QString channelId;
   QString encoded;
@@ -78,60 +78,52 @@ QByteArray readForUpload(const QString& path, bool* ok) {
 
 } // namespace
 
-ChannelComposerModel::ChannelComposerModel(QObject* parent) :
-    QObject(parent), m_editor(new DraftEditor(this)), m_attachments(new PendingAttachments(this)),
+ChannelComposerViewModel::ChannelComposerViewModel(QObject* parent) :
+    ContextBound(parent), m_editor(new DraftEditor(this)), m_attachments(new PendingAttachments(this)),
     m_linkPreview(new LinkPreviewResolver(
         [this](const QString& url) {
-          return m_context ? m_context->linkPreviewApi()->resolve(url)
+          return context() ? context()->linkPreviewApi()->resolve(url)
                            : ApiCall<LinkPreview>::failed(ApiError::noAnswer());
         },
         this)),
     m_recorder(new VoiceRecorder(this)) {
   m_editor->setSlashCommands(true);
-  connect(m_recorder, &VoiceRecorder::recorded, this, &ChannelComposerModel::addFileData);
+  connect(m_recorder, &VoiceRecorder::recorded, this, &ChannelComposerViewModel::addFileData);
   connect(m_recorder, &VoiceRecorder::failed, this, [this](const QString& key) { toastError(tr(key)); });
-  connect(m_editor, &DraftEditor::edited, this, &ChannelComposerModel::draftEdited);
+  connect(m_editor, &DraftEditor::edited, this, &ChannelComposerViewModel::draftEdited);
   connect(m_editor, &DraftEditor::textChanged, this, [this] {
     m_linkPreview->setText(m_editor->text());
     m_linkPreview->setDisabled(m_editor->isSlashDraft());
     Q_EMIT stateChanged();
   });
-  connect(m_attachments, &PendingAttachments::countChanged, this, &ChannelComposerModel::stateChanged);
+  connect(m_attachments, &PendingAttachments::countChanged, this, &ChannelComposerViewModel::stateChanged);
   m_slowmodeTimer.setInterval(250);
-  connect(&m_slowmodeTimer, &QTimer::timeout, this, &ChannelComposerModel::updateSlowmode);
+  connect(&m_slowmodeTimer, &QTimer::timeout, this, &ChannelComposerViewModel::updateSlowmode);
   m_timeoutEnd.setSingleShot(true);
-  connect(&m_timeoutEnd, &QTimer::timeout, this, &ChannelComposerModel::refreshBlocked);
+  connect(&m_timeoutEnd, &QTimer::timeout, this, &ChannelComposerViewModel::refreshBlocked);
 }
 
-ChannelComposerModel::~ChannelComposerModel() {
-  if (m_context && !m_channelId.isEmpty()) {
+ChannelComposerViewModel::~ChannelComposerViewModel() {
+  if (context() && !m_channelId.isEmpty()) {
     if (!busy())
-      ComposerDrafts::of(m_context)->keep(m_channelId, m_editor->encodedText());
-    m_context->messages()->clearReplyTarget(m_channelId);
+      ComposerDrafts::of(context())->keep(m_channelId, m_editor->encodedText());
+    context()->messages()->clearReplyTarget(m_channelId);
   }
 }
 
-void ChannelComposerModel::componentComplete() {
-  if (!m_context)
-    setContext(ClientContext::of(qmlEngine(this)));
-}
-
-void ChannelComposerModel::setContext(ClientContext* context) {
-  if (m_context || !context)
-    return;
-  m_context = context;
-  m_editor->setContext(context);
+void ChannelComposerViewModel::contextAttached() {
+  m_editor->attach(context());
   m_editor->setServerId(m_serverId);
   const auto retranslate = [this] {
     m_attachments->setTexts(tr(QStringLiteral("chat.attachment.uploading")),
                             tr(QStringLiteral("chat.attachment.ready")));
   };
   retranslate();
-  connect(context->localization(), &Localization::languageChanged, this, [this, retranslate] {
+  connect(context()->localization(), &Localization::languageChanged, this, [this, retranslate] {
     retranslate();
     Q_EMIT replyChanged();
   });
-  connect(context->messages(), &MessageStore::replyTargetChanged, this, [this](const QString& channelId) {
+  connect(context()->messages(), &MessageStore::replyTargetChanged, this, [this](const QString& channelId) {
     if (channelId == m_channelId) {
       Q_EMIT replyChanged();
       Q_EMIT stateChanged();
@@ -145,19 +137,19 @@ void ChannelComposerModel::setContext(ClientContext* context) {
     // Slow mode turned off: the service takes the next message at once.
     const auto channel = channelRecord();
     if (channel && channel->slowmodeSeconds == 0 && m_slowmodeRemaining > 0) {
-      ComposerDrafts::of(m_context)->setSlowmodeEnd(m_channelId, QDeadlineTimer(0));
+      ComposerDrafts::of(context())->setSlowmodeEnd(m_channelId, QDeadlineTimer(0));
       updateSlowmode();
     }
     refreshBlocked();
   };
-  connect(context->servers(), &ServerStore::membersChanged, this, serverChange);
-  connect(context->servers(), &ServerStore::channelsChanged, this, serverChange);
+  connect(context()->servers(), &ServerStore::membersChanged, this, serverChange);
+  connect(context()->servers(), &ServerStore::channelsChanged, this, serverChange);
   m_complete = true;
   loadDraft();
   refreshBlocked();
 }
 
-void ChannelComposerModel::setServerId(const QString& serverId) {
+void ChannelComposerViewModel::setServerId(const QString& serverId) {
   if (serverId == m_serverId)
     return;
   m_serverId = serverId;
@@ -166,7 +158,7 @@ void ChannelComposerModel::setServerId(const QString& serverId) {
   refreshBlocked();
 }
 
-void ChannelComposerModel::setChannelId(const QString& channelId) {
+void ChannelComposerViewModel::setChannelId(const QString& channelId) {
   if (channelId == m_channelId)
     return;
   const QString from = m_channelId;
@@ -178,12 +170,12 @@ void ChannelComposerModel::setChannelId(const QString& channelId) {
   refreshBlocked();
 }
 
-void ChannelComposerModel::switchChannel(const QString& from) {
+void ChannelComposerViewModel::switchChannel(const QString& from) {
   ++m_generation;
   m_recorder->cancel();
   if (!from.isEmpty()) {
-    ComposerDrafts::of(m_context)->keep(from, m_editor->encodedText());
-    m_context->messages()->clearReplyTarget(from);
+    ComposerDrafts::of(context())->keep(from, m_editor->encodedText());
+    context()->messages()->clearReplyTarget(from);
   }
   m_attachments->clear();
   m_linkPreview->clear();
@@ -191,57 +183,57 @@ void ChannelComposerModel::switchChannel(const QString& from) {
   loadDraft();
 }
 
-void ChannelComposerModel::loadDraft() {
-  if (!m_context)
+void ChannelComposerViewModel::loadDraft() {
+  if (!context())
     return;
-  m_editor->reset(ComposerDrafts::of(m_context)->take(m_channelId));
+  m_editor->reset(ComposerDrafts::of(context())->take(m_channelId));
   m_editor->forgetCommand();
   updateSlowmode();
 }
 
-void ChannelComposerModel::draftEdited() {
-  if (!m_context || m_channelId.isEmpty())
+void ChannelComposerViewModel::draftEdited() {
+  if (!context() || m_channelId.isEmpty())
     return;
   if (!m_editor->text().isEmpty() && m_typing.draftChanged(m_editor->text()))
-    m_context->realtime()->sendTyping(m_channelId);
+    context()->realtime()->sendTyping(m_channelId);
 }
 
-QString ChannelComposerModel::tr(const QString& key, const QVariantMap& params) const {
-  return m_context ? m_context->localization()->translate(key, params) : key;
+QString ChannelComposerViewModel::tr(const QString& key, const QVariantMap& params) const {
+  return context() ? context()->localization()->translate(key, params) : key;
 }
 
-void ChannelComposerModel::toastError(const QString& text) const {
-  if (m_context && !text.isEmpty())
-    m_context->toasts()->error(text);
+void ChannelComposerViewModel::toastError(const QString& text) const {
+  if (context() && !text.isEmpty())
+    context()->toasts()->error(text);
 }
 
-std::optional<Channel> ChannelComposerModel::channelRecord(const QString& channelId) const {
-  if (!m_context || m_serverId.isEmpty())
+std::optional<Channel> ChannelComposerViewModel::channelRecord(const QString& channelId) const {
+  if (!context() || m_serverId.isEmpty())
     return std::nullopt;
   const QString wanted = channelId.isEmpty() ? m_channelId : channelId;
-  for (const Channel& channel : m_context->servers()->channels(m_serverId)) {
+  for (const Channel& channel : context()->servers()->channels(m_serverId)) {
     if (channel.id == wanted)
       return channel;
   }
   return std::nullopt;
 }
 
-QString ChannelComposerModel::channelName() const {
+QString ChannelComposerViewModel::channelName() const {
   const auto channel = channelRecord();
   return channel ? channel->name : QString();
 }
 
-bool ChannelComposerModel::blocked() const {
+bool ChannelComposerViewModel::blocked() const {
   return m_blocked;
 }
 
-void ChannelComposerModel::refreshBlocked() {
+void ChannelComposerViewModel::refreshBlocked() {
   bool textMuted = false;
   QDateTime until;
   m_timeoutEnd.stop();
-  if (m_context && !m_serverId.isEmpty()) {
-    const QString self = m_context->authStore()->currentUserId().value_or(QString());
-    for (const Member& member : m_context->servers()->members(m_serverId)) {
+  if (context() && !m_serverId.isEmpty()) {
+    const QString self = context()->authStore()->currentUserId().value_or(QString());
+    for (const Member& member : context()->servers()->members(m_serverId)) {
       if (member.userId != self)
         continue;
       textMuted = member.isTextMuted;
@@ -264,26 +256,26 @@ void ChannelComposerModel::refreshBlocked() {
   Q_EMIT stateChanged();
 }
 
-bool ChannelComposerModel::canSend() const {
+bool ChannelComposerViewModel::canSend() const {
   return !busy() && !m_blocked && m_slowmodeRemaining == 0 &&
          (!m_editor->text().trimmed().isEmpty() || m_attachments->count() > 0);
 }
 
-bool ChannelComposerModel::canAttach() const {
+bool ChannelComposerViewModel::canAttach() const {
   return !busy() && !m_blocked && m_attachments->count() < composer::maxAttachments;
 }
 
-bool ChannelComposerModel::replyActive() const {
-  return m_context && m_context->messages()->replyTarget(m_channelId).has_value();
+bool ChannelComposerViewModel::replyActive() const {
+  return context() && context()->messages()->replyTarget(m_channelId).has_value();
 }
 
-QString ChannelComposerModel::replyAuthor() const {
-  const auto target = m_context ? m_context->messages()->replyTarget(m_channelId) : std::nullopt;
+QString ChannelComposerViewModel::replyAuthor() const {
+  const auto target = context() ? context()->messages()->replyTarget(m_channelId) : std::nullopt;
   return target ? target->authorDisplayName : QString();
 }
 
-QString ChannelComposerModel::replyPreview() const {
-  const auto target = m_context ? m_context->messages()->replyTarget(m_channelId) : std::nullopt;
+QString ChannelComposerViewModel::replyPreview() const {
+  const auto target = context() ? context()->messages()->replyTarget(m_channelId) : std::nullopt;
   if (!target)
     return {};
   if (target->isDeleted)
@@ -291,13 +283,13 @@ QString ChannelComposerModel::replyPreview() const {
   const auto label = [this](timeline::ContentSegment::Kind kind,
                             const QString& id) -> std::optional<QString> {
     if (kind == timeline::ContentSegment::Kind::RoleMention) {
-      for (const Role& role : m_context->servers()->roles(m_serverId)) {
+      for (const Role& role : context()->servers()->roles(m_serverId)) {
         if (role.id == id)
           return role.name;
       }
       return std::nullopt;
     }
-    for (const Member& member : m_context->servers()->members(m_serverId)) {
+    for (const Member& member : context()->servers()->members(m_serverId)) {
       if (member.userId == id)
         return composer::memberLabel(member);
     }
@@ -316,17 +308,17 @@ QString ChannelComposerModel::replyPreview() const {
   return text.simplified().left(80);
 }
 
-void ChannelComposerModel::clearReply() {
-  if (m_context)
-    m_context->messages()->clearReplyTarget(m_channelId);
+void ChannelComposerViewModel::clearReply() {
+  if (context())
+    context()->messages()->clearReplyTarget(m_channelId);
 }
 
-void ChannelComposerModel::addCandidates(const QList<FileCandidate>& files, const QList<bool>& owned) {
+void ChannelComposerViewModel::addCandidates(const QList<FileCandidate>& files, const QList<bool>& owned) {
   const int rejected = m_attachments->add(files, owned);
   toastError(composer::rejectionText(rejected));
 }
 
-void ChannelComposerModel::addFileUrls(const QVariant& urls) {
+void ChannelComposerViewModel::addFileUrls(const QVariant& urls) {
   QList<FileCandidate> files;
   for (const QVariant& value : urls.toList()) {
     const QUrl url =
@@ -338,8 +330,8 @@ void ChannelComposerModel::addFileUrls(const QVariant& urls) {
     addCandidates(files);
 }
 
-void ChannelComposerModel::addFileData(const QString& fileName, const QString& contentType,
-                                       const QByteArray& bytes) {
+void ChannelComposerViewModel::addFileData(const QString& fileName, const QString& contentType,
+                                           const QByteArray& bytes) {
   FileCandidate file;
   file.fileName = fileName;
   file.contentType = contentType;
@@ -355,7 +347,7 @@ void ChannelComposerModel::addFileData(const QString& fileName, const QString& c
   addCandidates({file}, {true});
 }
 
-bool ChannelComposerModel::pasteFiles() {
+bool ChannelComposerViewModel::pasteFiles() {
   if (!canAttach())
     return false;
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
@@ -384,13 +376,13 @@ bool ChannelComposerModel::pasteFiles() {
   return false;
 }
 
-void ChannelComposerModel::changeSending(int delta) {
+void ChannelComposerViewModel::changeSending(int delta) {
   m_sending += delta;
   Q_EMIT busyChanged();
   Q_EMIT stateChanged();
 }
 
-int ChannelComposerModel::rowOf(const QString& entryId) const {
+int ChannelComposerViewModel::rowOf(const QString& entryId) const {
   const auto& entries = m_attachments->entries();
   for (int row = 0; row < entries.size(); ++row) {
     if (entries[row].id == entryId)
@@ -399,14 +391,14 @@ int ChannelComposerModel::rowOf(const QString& entryId) const {
   return -1;
 }
 
-void ChannelComposerModel::send() {
-  if (!m_context || m_channelId.isEmpty() || busy() || m_blocked || m_slowmodeRemaining > 0)
+void ChannelComposerViewModel::send() {
+  if (!context() || m_channelId.isEmpty() || busy() || m_blocked || m_slowmodeRemaining > 0)
     return;
   const QString text = m_editor->text().trimmed();
   const QString encoded = m_editor->encodedText().trimmed();
   if (text.isEmpty() && m_attachments->count() == 0)
     return;
-  const auto reply = m_context->messages()->replyTarget(m_channelId);
+  const auto reply = context()->messages()->replyTarget(m_channelId);
   const composer::SlashDraft slash = m_editor->slash();
   if (slash.isSlash) {
     const auto resolved = m_editor->resolvedCommand();
@@ -437,11 +429,12 @@ void ChannelComposerModel::send() {
   uploadNext(job, 0);
 }
 
-void ChannelComposerModel::runCommand(const QString& commandId, const QString& rawInput) {
+void ChannelComposerViewModel::runCommand(const QString& commandId, const QString& rawInput) {
   changeSending(+1);
   const quint64 generation = m_generation;
   const QString channelId = m_channelId;
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->executeCommand(channelId, commandId, rawInput)
       .then(
           this,
@@ -452,20 +445,20 @@ void ChannelComposerModel::runCommand(const QString& commandId, const QString& r
               m_attachments->clear();
               m_linkPreview->clear();
             }
-            ComposerDrafts::of(m_context)->keep(channelId, {});
-            m_context->messages()->clearReplyTarget(channelId);
+            ComposerDrafts::of(context())->keep(channelId, {});
+            context()->messages()->clearReplyTarget(channelId);
             changeSending(-1);
             Q_EMIT focusRequested();
           },
           [this](const ApiError& error) {
             toastError(
-                resolveErrorMessage(m_context->localization(), &error, QStringLiteral("chat.sendFailed")));
+                resolveErrorMessage(context()->localization(), &error, QStringLiteral("chat.sendFailed")));
             changeSending(-1);
             Q_EMIT focusRequested();
           });
 }
 
-void ChannelComposerModel::uploadNext(std::shared_ptr<SendJob> job, int index) {
+void ChannelComposerViewModel::uploadNext(std::shared_ptr<SendJob> job, int index) {
   if (index >= job->files.size()) {
     postMessage(job);
     return;
@@ -480,7 +473,7 @@ void ChannelComposerModel::uploadNext(std::shared_ptr<SendJob> job, int index) {
     const QString text =
         storage && !error.message.isEmpty()
             ? error.message
-            : resolveErrorMessage(m_context->localization(), &error, QStringLiteral("chat.uploadFailed"));
+            : resolveErrorMessage(context()->localization(), &error, QStringLiteral("chat.uploadFailed"));
     if (job->generation == m_generation) {
       const int row = rowOf(job->files[index].entryId);
       if (row >= 0)
@@ -496,7 +489,8 @@ void ChannelComposerModel::uploadNext(std::shared_ptr<SendJob> job, int index) {
   const FileDescription description{file.file.fileName,
                                     composer::contentTypeFor(file.file.fileName, file.file.contentType),
                                     file.file.size};
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->createAttachmentUploadSession(job->channelId, description)
       .then(
           this,
@@ -507,7 +501,8 @@ void ChannelComposerModel::uploadNext(std::shared_ptr<SendJob> job, int index) {
               fail(ApiError::withMessage(400, {}), false);
               return;
             }
-            m_context->storage()
+            context()
+                ->storage()
                 ->uploadToStorage(session, {description.fileName, description.contentType, bytes})
                 .then(
                     this,
@@ -526,26 +521,27 @@ void ChannelComposerModel::uploadNext(std::shared_ptr<SendJob> job, int index) {
           [fail](const ApiError& error) { fail(error, false); });
 }
 
-void ChannelComposerModel::postMessage(std::shared_ptr<SendJob> job) {
+void ChannelComposerViewModel::postMessage(std::shared_ptr<SendJob> job) {
   OutgoingMessage message;
   message.content = job->encoded;
   message.replyToMessageId = job->replyTo;
   message.preview = job->preview;
   for (const SendJob::File& file : std::as_const(job->files))
     message.attachments.append({file.objectKey, file.file.fileName});
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->send(job->channelId, message)
       .then(
           this, [this, job](const Message&) { finishSend(job, nullptr, {}); },
           [this, job](const ApiError& error) { finishSend(job, &error, {}); });
 }
 
-void ChannelComposerModel::finishSend(std::shared_ptr<SendJob> job, const ApiError* error,
-                                      const QString& uploadFailure) {
+void ChannelComposerViewModel::finishSend(std::shared_ptr<SendJob> job, const ApiError* error,
+                                          const QString& uploadFailure) {
   const bool current = job->generation == m_generation;
   if (!error) {
-    ComposerDrafts::of(m_context)->keep(job->channelId, {});
-    m_context->messages()->clearReplyTarget(job->channelId);
+    ComposerDrafts::of(context())->keep(job->channelId, {});
+    context()->messages()->clearReplyTarget(job->channelId);
     if (current) {
       m_editor->reset();
       m_editor->forgetCommand();
@@ -564,25 +560,25 @@ void ChannelComposerModel::finishSend(std::shared_ptr<SendJob> job, const ApiErr
     if (current) {
       m_editor->reset(job->encoded);
     } else {
-      ComposerDrafts::of(m_context)->keep(job->channelId, job->encoded);
+      ComposerDrafts::of(context())->keep(job->channelId, job->encoded);
     }
     toastError(!uploadFailure.isEmpty() ? uploadFailure
-                                        : resolveErrorMessage(m_context->localization(), error,
+                                        : resolveErrorMessage(context()->localization(), error,
                                                               QStringLiteral("chat.sendFailed")));
   }
   changeSending(-1);
   Q_EMIT focusRequested();
 }
 
-void ChannelComposerModel::startSlowmode(const QString& channelId, int seconds) {
-  if (seconds <= 0 || !m_context)
+void ChannelComposerViewModel::startSlowmode(const QString& channelId, int seconds) {
+  if (seconds <= 0 || !context())
     return;
-  ComposerDrafts::of(m_context)->setSlowmodeEnd(channelId, QDeadlineTimer(qint64(seconds) * 1000));
+  ComposerDrafts::of(context())->setSlowmodeEnd(channelId, QDeadlineTimer(qint64(seconds) * 1000));
   updateSlowmode();
 }
 
-void ChannelComposerModel::updateSlowmode() {
-  const qint64 left = m_context ? ComposerDrafts::of(m_context)->slowmodeEnd(m_channelId).remainingTime() : 0;
+void ChannelComposerViewModel::updateSlowmode() {
+  const qint64 left = context() ? ComposerDrafts::of(context())->slowmodeEnd(m_channelId).remainingTime() : 0;
   const int seconds = left > 0 ? int((left + 999) / 1000) : 0;
   if (seconds > 0 && !m_slowmodeTimer.isActive())
     m_slowmodeTimer.start();

@@ -1,4 +1,4 @@
-#include "SidebarController.h"
+#include "SidebarViewModel.h"
 
 #include "core/ClientContext.h"
 #include "core/api/MessageApi.h"
@@ -49,8 +49,9 @@ std::optional<QString> trimmedOrNull(const QString& text) {
 
 } // namespace
 
-SidebarController::SidebarController(QObject* parent) :
-    QObject(parent), m_rows(new KeyedListModel<SidebarRow>([](const SidebarRow& r) { return r.key; }, this)) {
+SidebarViewModel::SidebarViewModel(QObject* parent) :
+    ContextBound(parent),
+    m_rows(new KeyedListModel<SidebarRow>([](const SidebarRow& r) { return r.key; }, this)) {
   m_rows->addRole("key", &SidebarRow::key)
       .addRole("kind", &SidebarRow::kind)
       .addRole("id", &SidebarRow::id)
@@ -66,18 +67,8 @@ SidebarController::SidebarController(QObject* parent) :
       .addRole("collapsed", &SidebarRow::collapsed);
 }
 
-void SidebarController::componentComplete() {
-  if (!m_context)
-    attach(ClientContext::of(qmlEngine(this)));
-}
-
-void SidebarController::attach(ClientContext* context) {
-  if (!context) {
-    qWarning() << "[sidebar] no client context for the channel sidebar";
-    return;
-  }
-  m_context = context;
-  ServerStore* servers = context->servers();
+void SidebarViewModel::contextAttached() {
+  ServerStore* servers = context()->servers();
   const auto structure = [this](const QString& serverId) {
     if (serverId == m_serverId) {
       rebuild();
@@ -86,13 +77,13 @@ void SidebarController::attach(ClientContext* context) {
   };
   connect(servers, &ServerStore::channelsChanged, this, structure);
   connect(servers, &ServerStore::categoriesChanged, this, structure);
-  connect(servers, &ServerStore::serversChanged, this, &SidebarController::permissionsChanged);
-  connect(context->authStore(), &AuthStore::userChanged, this, &SidebarController::permissionsChanged);
+  connect(servers, &ServerStore::serversChanged, this, &SidebarViewModel::permissionsChanged);
+  connect(context()->authStore(), &AuthStore::userChanged, this, &SidebarViewModel::permissionsChanged);
   rebuild();
   Q_EMIT permissionsChanged();
 }
 
-void SidebarController::setServerId(const QString& serverId) {
+void SidebarViewModel::setServerId(const QString& serverId) {
   if (serverId == m_serverId)
     return;
   m_serverId = serverId;
@@ -105,36 +96,36 @@ void SidebarController::setServerId(const QString& serverId) {
   Q_EMIT permissionsChanged();
 }
 
-bool SidebarController::isOwner() const {
-  if (!m_context)
+bool SidebarViewModel::isOwner() const {
+  if (!context())
     return false;
-  const Server* server = m_context->servers()->server(m_serverId);
-  const std::optional<QString> userId = m_context->authStore()->currentUserId();
+  const Server* server = context()->servers()->server(m_serverId);
+  const std::optional<QString> userId = context()->authStore()->currentUserId();
   return server && userId && server->ownerId == *userId;
 }
 
-bool SidebarController::has(const QString& permission) const {
-  if (!m_context)
+bool SidebarViewModel::has(const QString& permission) const {
+  if (!context())
     return false;
-  const Server* server = m_context->servers()->server(m_serverId);
+  const Server* server = context()->servers()->server(m_serverId);
   if (!server)
     return false;
   const ServerAccess access{server->id, server->ownerId, server->currentUserPermissions};
   return hasServerPermission(&access, permission,
-                             m_context->authStore()->currentUserId().value_or(QString()));
+                             context()->authStore()->currentUserId().value_or(QString()));
 }
 
-QVariantList SidebarController::slowmodeChoiceList() const {
+QVariantList SidebarViewModel::slowmodeChoiceList() const {
   QVariantList out;
   for (int seconds : sidebar::slowmodeChoices())
     out.append(seconds);
   return out;
 }
 
-QString SidebarController::slowmodeLabel(int seconds) const {
-  if (!m_context)
+QString SidebarViewModel::slowmodeLabel(int seconds) const {
+  if (!context())
     return {};
-  Localization* text = m_context->localization();
+  Localization* text = context()->localization();
   if (seconds <= 0)
     return text->translate(QStringLiteral("channelSidebar.modal.slowmodeOff"));
   if (seconds < 60)
@@ -146,13 +137,13 @@ QString SidebarController::slowmodeLabel(int seconds) const {
                          {{"count", int(std::ceil(seconds / 3600.0))}});
 }
 
-TreeLayout SidebarController::currentLayout() const {
-  if (!m_context)
+TreeLayout SidebarViewModel::currentLayout() const {
+  if (!context())
     return {};
-  return {m_context->servers()->categories(m_serverId), m_context->servers()->channels(m_serverId)};
+  return {context()->servers()->categories(m_serverId), context()->servers()->channels(m_serverId)};
 }
 
-void SidebarController::rebuild() {
+void SidebarViewModel::rebuild() {
   const TreeLayout layout = currentLayout();
   QList<SidebarRow> rows;
   const QList<TreeItem> top = sidebar::topLevel(layout);
@@ -204,12 +195,12 @@ void SidebarController::rebuild() {
   Q_EMIT treeChanged();
 }
 
-void SidebarController::toggleCategory(const QString& categoryId) {
+void SidebarViewModel::toggleCategory(const QString& categoryId) {
   m_collapsed[categoryId] = !m_collapsed.value(categoryId);
   rebuild();
 }
 
-QVariantMap SidebarController::dropTarget(int row, double fraction, const QString& draggedKind) const {
+QVariantMap SidebarViewModel::dropTarget(int row, double fraction, const QString& draggedKind) const {
   if (row < 0 || row >= m_rows->size())
     return endOfTopLevel();
   const SidebarRow& r = m_rows->at(row);
@@ -228,15 +219,15 @@ QVariantMap SidebarController::dropTarget(int row, double fraction, const QStrin
   return targetMap({true, r.categoryId, r.childIndex + (lower ? 1 : 0)});
 }
 
-QVariantMap SidebarController::endOfTopLevel() const {
+QVariantMap SidebarViewModel::endOfTopLevel() const {
   return targetMap({false, {}, m_topLevelCount});
 }
 
-QVariantMap SidebarController::endOfCategory(const QString& categoryId) const {
+QVariantMap SidebarViewModel::endOfCategory(const QString& categoryId) const {
   return targetMap({true, categoryId, int(sidebar::childrenOf(currentLayout(), categoryId).size())});
 }
 
-void SidebarController::setReordering(bool on) {
+void SidebarViewModel::setReordering(bool on) {
   if (m_reordering == on)
     return;
   m_reordering = on;
@@ -245,15 +236,15 @@ void SidebarController::setReordering(bool on) {
     m_afterSave.takeFirst()();
 }
 
-void SidebarController::setBusy(bool on) {
+void SidebarViewModel::setBusy(bool on) {
   if (m_busy == on)
     return;
   m_busy = on;
   Q_EMIT busyChanged();
 }
 
-bool SidebarController::moveItem(const QString& kind, const QString& id, const QVariantMap& target) {
-  if (!m_context || m_reordering || !canReorder())
+bool SidebarViewModel::moveItem(const QString& kind, const QString& id, const QVariantMap& target) {
+  if (!context() || m_reordering || !canReorder())
     return false;
   const std::optional<DropTarget> where = targetFrom(target);
   if (!where)
@@ -266,8 +257,8 @@ bool SidebarController::moveItem(const QString& kind, const QString& id, const Q
   return true;
 }
 
-void SidebarController::applyAndSave(const TreeLayout& layout) {
-  ServerStore* servers = m_context->servers();
+void SidebarViewModel::applyAndSave(const TreeLayout& layout) {
+  ServerStore* servers = context()->servers();
   const QString serverId = m_serverId;
   servers->setCategories(serverId, sidebar::sortedCategories(layout.categories));
   servers->setChannels(serverId, sidebar::sortedChannels(layout.channels));
@@ -275,41 +266,42 @@ void SidebarController::applyAndSave(const TreeLayout& layout) {
   // The flag holds until the service's structure is read again: a read started before the save may
   // still land and put the old order back, and the next move must start from the saved one.
   const auto settle = [this, serverId] {
-    m_context->serverStructure()->loadServerStructure(serverId).onEnded(
-        [self = QPointer<SidebarController>(this)](bool) {
+    context()->serverStructure()->loadServerStructure(serverId).onEnded(
+        [self = QPointer<SidebarViewModel>(this)](bool) {
           if (self)
             self->setReordering(false);
         });
   };
-  m_context->serverApi()
+  context()
+      ->serverApi()
       ->reorderChannelLayout(serverId, sidebar::toChannelLayout(layout))
       .then(
           this, [settle](const NoContent&) { settle(); },
           [this, settle](const ApiError& error) {
             qWarning() << "[sidebar] the channel layout was not saved:" << error.status << error.code;
-            m_context->toasts()->error(translate("channelSidebar.reorderFailed"));
+            context()->toasts()->error(translate("channelSidebar.reorderFailed"));
             settle();
           });
 }
 
-void SidebarController::reloadStructure() {
-  if (m_context && !m_serverId.isEmpty())
-    m_context->serverStructure()->loadServerStructure(m_serverId);
+void SidebarViewModel::reloadStructure() {
+  if (context() && !m_serverId.isEmpty())
+    context()->serverStructure()->loadServerStructure(m_serverId);
 }
 
-QString SidebarController::translate(const char* key) const {
-  return m_context ? m_context->localization()->translate(QString::fromLatin1(key)) : QString();
+QString SidebarViewModel::translate(const char* key) const {
+  return context() ? context()->localization()->translate(QString::fromLatin1(key)) : QString();
 }
 
-void SidebarController::toastError(const ApiError& error, const QString& fallbackKey) {
-  m_context->toasts()->error(resolveErrorMessage(m_context->localization(), &error, fallbackKey));
+void SidebarViewModel::toastError(const ApiError& error, const QString& fallbackKey) {
+  context()->toasts()->error(resolveErrorMessage(context()->localization(), &error, fallbackKey));
 }
 
-void SidebarController::createItem(const QString& kind, const QString& name, const QString& topic,
-                                   const QString& channelType, const QString& categoryId,
-                                   const QVariantMap& insertTarget) {
+void SidebarViewModel::createItem(const QString& kind, const QString& name, const QString& topic,
+                                  const QString& channelType, const QString& categoryId,
+                                  const QVariantMap& insertTarget) {
   const QString trimmed = name.trimmed();
-  if (!m_context || m_busy || trimmed.isEmpty())
+  if (!context() || m_busy || trimmed.isEmpty())
     return;
   const QString serverId = m_serverId;
   const bool category = kind == kCategory;
@@ -348,7 +340,8 @@ void SidebarController::createItem(const QString& kind, const QString& name, con
   };
   setBusy(true);
   if (category) {
-    m_context->serverApi()
+    context()
+        ->serverApi()
         ->createCategory(serverId, trimmed)
         .then(
             this,
@@ -371,7 +364,8 @@ void SidebarController::createItem(const QString& kind, const QString& name, con
   const std::optional<QString> cleanTopic = trimmedOrNull(topic);
   const std::optional<QString> parent =
       categoryId.isEmpty() ? std::nullopt : std::optional<QString>(categoryId);
-  m_context->serverApi()
+  context()
+      ->serverApi()
       ->createChannel(
           serverId, trimmed, cleanTopic.value_or(QString()),
           channelType == QLatin1String("voice") ? QStringLiteral("voice") : QStringLiteral("text"), parent)
@@ -393,12 +387,12 @@ void SidebarController::createItem(const QString& kind, const QString& name, con
           });
 }
 
-void SidebarController::saveChannel(const QString& channelId, const QString& name, const QString& topic,
-                                    int slowmodeSeconds) {
+void SidebarViewModel::saveChannel(const QString& channelId, const QString& name, const QString& topic,
+                                   int slowmodeSeconds) {
   const QString trimmed = name.trimmed();
-  if (!m_context || m_busy || trimmed.isEmpty())
+  if (!context() || m_busy || trimmed.isEmpty())
     return;
-  const QList<Channel> channels = m_context->servers()->channels(m_serverId);
+  const QList<Channel> channels = context()->servers()->channels(m_serverId);
   const auto it =
       std::find_if(channels.begin(), channels.end(), [&](const Channel& c) { return c.id == channelId; });
   if (it == channels.end())
@@ -406,7 +400,8 @@ void SidebarController::saveChannel(const QString& channelId, const QString& nam
   const std::optional<int> slowmode =
       it->type == QLatin1String("text") ? std::optional<int>(std::max(0, slowmodeSeconds)) : std::nullopt;
   setBusy(true);
-  m_context->serverApi()
+  context()
+      ->serverApi()
       ->updateChannel(m_serverId, channelId, trimmed, trimmedOrNull(topic).value_or(QString()), slowmode)
       .then(
           this,
@@ -422,12 +417,13 @@ void SidebarController::saveChannel(const QString& channelId, const QString& nam
           });
 }
 
-void SidebarController::saveCategory(const QString& categoryId, const QString& name) {
+void SidebarViewModel::saveCategory(const QString& categoryId, const QString& name) {
   const QString trimmed = name.trimmed();
-  if (!m_context || m_busy || trimmed.isEmpty())
+  if (!context() || m_busy || trimmed.isEmpty())
     return;
   setBusy(true);
-  m_context->serverApi()
+  context()
+      ->serverApi()
       ->updateCategory(m_serverId, categoryId, trimmed)
       .then(
           this,
@@ -443,13 +439,13 @@ void SidebarController::saveCategory(const QString& categoryId, const QString& n
           });
 }
 
-void SidebarController::deleteItem(const QString& kind, const QString& id) {
-  if (!m_context || m_busy || id.isEmpty())
+void SidebarViewModel::deleteItem(const QString& kind, const QString& id) {
+  if (!context() || m_busy || id.isEmpty())
     return;
   const bool category = kind == kCategory;
   setBusy(true);
-  const ApiCall<NoContent> call = category ? m_context->serverApi()->deleteCategory(m_serverId, id)
-                                           : m_context->serverApi()->deleteChannel(m_serverId, id);
+  const ApiCall<NoContent> call = category ? context()->serverApi()->deleteCategory(m_serverId, id)
+                                           : context()->serverApi()->deleteChannel(m_serverId, id);
   call.then(
       this,
       [this](const NoContent&) {
@@ -465,10 +461,11 @@ void SidebarController::deleteItem(const QString& kind, const QString& id) {
       });
 }
 
-void SidebarController::setNotificationLevel(const QString& channelId, const QString& level) {
-  if (!m_context || !sidebar::isNotificationLevel(level))
+void SidebarViewModel::setNotificationLevel(const QString& channelId, const QString& level) {
+  if (!context() || !sidebar::isNotificationLevel(level))
     return;
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->setNotificationLevel(channelId, level)
       .then(
           this,
@@ -478,17 +475,18 @@ void SidebarController::setNotificationLevel(const QString& channelId, const QSt
                 {"AllMessages", i18nKey("channelSidebar.notifications.success.AllMessages")},
                 {"MentionsOnly", i18nKey("channelSidebar.notifications.success.MentionsOnly")},
                 {"Nothing", i18nKey("channelSidebar.notifications.success.Nothing")}};
-            m_context->toasts()->success(m_context->localization()->translate(done.value(level)));
+            context()->toasts()->success(context()->localization()->translate(done.value(level)));
           },
           [this](const ApiError& error) {
             toastError(error, QStringLiteral("channelSidebar.notifications.failed"));
           });
 }
 
-void SidebarController::setMute(const QString& channelId, const QString& key) {
-  if (!m_context || !sidebar::isMuteKey(key))
+void SidebarViewModel::setMute(const QString& channelId, const QString& key) {
+  if (!context() || !sidebar::isMuteKey(key))
     return;
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->setMute(channelId, sidebar::muteUntil(key, QDateTime::currentDateTimeUtc()))
       .then(
           this,
@@ -500,7 +498,7 @@ void SidebarController::setMute(const QString& channelId, const QString& key) {
                 {"d1", i18nKey("channelSidebar.muteSubmenu.success.d1")},
                 {"forever", i18nKey("channelSidebar.muteSubmenu.success.forever")},
                 {"clear", i18nKey("channelSidebar.muteSubmenu.success.clear")}};
-            m_context->toasts()->success(m_context->localization()->translate(done.value(key)));
+            context()->toasts()->success(context()->localization()->translate(done.value(key)));
           },
           [this](const ApiError& error) {
             toastError(error, QStringLiteral("channelSidebar.muteSubmenu.failed"));

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/ClientContext.h"
+#include "core/ContextBound.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 #include <QStringList>
 
 #include <optional>
@@ -25,10 +25,9 @@ bool pollIsValid(const QString& question, const QStringList& options);
 
 // The poll dialog's form: question, 2 to 8 options, multiple choice and duration; sending posts a
 // message with empty content and the poll.
-class PollComposerModel : public QObject, public QQmlParserStatus {
+class PollComposerViewModel : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString channelId READ channelId WRITE setChannelId NOTIFY changed)
   Q_PROPERTY(QString question READ question WRITE setQuestion NOTIFY changed)
   Q_PROPERTY(QStringList options READ options NOTIFY optionsChanged)
@@ -37,10 +36,7 @@ class PollComposerModel : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
   Q_PROPERTY(bool creating READ creating NOTIFY changed)
 public:
-  explicit PollComposerModel(QObject* parent = nullptr);
-  void classBegin() override {}
-  void componentComplete() override;
-  void setContext(ClientContext* context) { m_context = context; }
+  explicit PollComposerViewModel(QObject* parent = nullptr);
 
   QString channelId() const { return m_channelId; }
   void setChannelId(const QString& id);
@@ -66,7 +62,6 @@ Q_SIGNALS:
   void created();
 
 private:
-  QPointer<ClientContext> m_context;
   QString m_channelId;
   QString m_question;
   QStringList m_options{QString(), QString()};

@@ -1,4 +1,4 @@
-#include "PollComposerModel.h"
+#include "PollComposerViewModel.h"
 
 #include "core/ClientContext.h"
 #include "core/api/MessageApi.h"
@@ -33,21 +33,16 @@ bool pollIsValid(const QString& question, const QStringList& options) {
 
 } // namespace composer
 
-PollComposerModel::PollComposerModel(QObject* parent) : QObject(parent) {}
+PollComposerViewModel::PollComposerViewModel(QObject* parent) : ContextBound(parent) {}
 
-void PollComposerModel::componentComplete() {
-  if (!m_context)
-    m_context = ClientContext::of(qmlEngine(this));
-}
-
-void PollComposerModel::setChannelId(const QString& id) {
+void PollComposerViewModel::setChannelId(const QString& id) {
   if (id == m_channelId)
     return;
   m_channelId = id;
   Q_EMIT changed();
 }
 
-void PollComposerModel::setQuestion(const QString& question) {
+void PollComposerViewModel::setQuestion(const QString& question) {
   const QString cut = question.left(200);
   if (cut == m_question)
     return;
@@ -55,32 +50,32 @@ void PollComposerModel::setQuestion(const QString& question) {
   Q_EMIT changed();
 }
 
-void PollComposerModel::setMultipleChoice(bool on) {
+void PollComposerViewModel::setMultipleChoice(bool on) {
   if (on == m_multipleChoice)
     return;
   m_multipleChoice = on;
   Q_EMIT changed();
 }
 
-void PollComposerModel::setDurationIndex(int index) {
+void PollComposerViewModel::setDurationIndex(int index) {
   if (index == m_durationIndex || index < 0 || index >= composer::pollDurations().size())
     return;
   m_durationIndex = index;
   Q_EMIT changed();
 }
 
-bool PollComposerModel::canCreate() const {
+bool PollComposerViewModel::canCreate() const {
   return !m_creating && composer::pollIsValid(m_question, m_options);
 }
 
-void PollComposerModel::setOption(int index, const QString& text) {
+void PollComposerViewModel::setOption(int index, const QString& text) {
   if (index < 0 || index >= m_options.size() || m_options[index] == text.left(80))
     return;
   m_options[index] = text.left(80);
   Q_EMIT changed();
 }
 
-void PollComposerModel::addOption() {
+void PollComposerViewModel::addOption() {
   if (m_options.size() >= 8)
     return;
   m_options.append(QString());
@@ -88,7 +83,7 @@ void PollComposerModel::addOption() {
   Q_EMIT changed();
 }
 
-void PollComposerModel::removeOption(int index) {
+void PollComposerViewModel::removeOption(int index) {
   if (m_options.size() <= 2 || index < 0 || index >= m_options.size())
     return;
   m_options.removeAt(index);
@@ -96,7 +91,7 @@ void PollComposerModel::removeOption(int index) {
   Q_EMIT changed();
 }
 
-void PollComposerModel::reset() {
+void PollComposerViewModel::reset() {
   m_question.clear();
   m_options = {QString(), QString()};
   m_multipleChoice = false;
@@ -105,8 +100,8 @@ void PollComposerModel::reset() {
   Q_EMIT changed();
 }
 
-void PollComposerModel::create() {
-  if (!m_context || m_channelId.isEmpty() || !canCreate())
+void PollComposerViewModel::create() {
+  if (!context() || m_channelId.isEmpty() || !canCreate())
     return;
   OutgoingPoll poll;
   poll.question = m_question.trimmed();
@@ -120,7 +115,8 @@ void PollComposerModel::create() {
   message.poll = poll;
   m_creating = true;
   Q_EMIT changed();
-  m_context->messageApi()
+  context()
+      ->messageApi()
       ->send(m_channelId, message)
       .then(
           this,
@@ -132,7 +128,7 @@ void PollComposerModel::create() {
           [this](const ApiError& error) {
             m_creating = false;
             Q_EMIT changed();
-            m_context->toasts()->error(resolveErrorMessage(m_context->localization(), &error,
+            context()->toasts()->error(resolveErrorMessage(context()->localization(), &error,
                                                            QStringLiteral("chat.poll.createFailed")));
           });
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "DraftEditor.h"
+#include "core/ContextBound.h"
 
 #include "core/ClientContext.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlParserStatus>
 
 namespace murmela {
 
@@ -15,20 +15,16 @@ class ClientContext;
 
 // Editing one of the user's own messages: the draft starts from the stored content (mentions decoded),
 // saving sends the encoded text only when it differs, and the answer replaces the message in the store.
-class MessageEditorModel : public QObject, public QQmlParserStatus {
+class MessageEditorViewModel : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_INTERFACES(QQmlParserStatus)
   Q_PROPERTY(QString serverId READ serverId WRITE setServerId NOTIFY serverIdChanged)
   Q_PROPERTY(murmela::DraftEditor* editor READ editor CONSTANT)
   Q_PROPERTY(bool editing READ editing NOTIFY stateChanged)
   Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
   Q_PROPERTY(QString messageId READ messageId NOTIFY stateChanged)
 public:
-  explicit MessageEditorModel(QObject* parent = nullptr);
-  void classBegin() override {}
-  void componentComplete() override;
-  void setContext(ClientContext* context);
+  explicit MessageEditorViewModel(QObject* parent = nullptr);
 
   QString serverId() const { return m_serverId; }
   void setServerId(const QString& serverId);
@@ -47,9 +43,9 @@ Q_SIGNALS:
   void stateChanged();
 
 private:
+  void contextAttached() override;
   void close();
 
-  QPointer<ClientContext> m_context;
   DraftEditor* m_editor;
   QString m_serverId;
   QString m_channelId;
