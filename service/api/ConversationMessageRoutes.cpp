@@ -139,21 +139,7 @@ HttpResponse remove(ServiceContext& ctx, HttpRequest& req) {
 
 HttpResponse report(ServiceContext& ctx, HttpRequest& req) {
   const Row c = requireConversation(ctx, req.param("id"), req.userId);
-  const Row m = requireMessageIn(ctx, c, req.param("messageId"));
-  if (m["author_id"].toString() == req.userId)
-    throw badRequest("messages.self_report_forbidden", "You cannot report your own message.");
-  const JsonBody body(req, kInvalid);
-  const QString reason = body.optionalString("reason").value_or(QString()).trimmed();
-  if (reason.size() > 500)
-    throw badRequest("messages.report_reason_too_long", "The report reason must be 500 characters or fewer.",
-                     {{"maxLength", 500}});
-  if (ctx.db.exists("SELECT 1 FROM conversation_reports WHERE message_id = ? AND reporter_id = ?",
-                    {m["id"], req.userId}))
-    throw conflict("messages.report_already_exists", "You already reported this message.");
-  ctx.db.exec(
-      "INSERT INTO conversation_reports (id, message_id, reporter_id, reason, created_at) VALUES (?, ?, ?, "
-      "?, ?)",
-      {newId(), m["id"], req.userId, reason.isEmpty() ? QVariant() : reason, nowIso()});
+  fileReport(ctx, req, requireMessageIn(ctx, c, req.param("messageId")), ReportTable::Conversation);
   return HttpResponse::noContent();
 }
 

@@ -28,15 +28,6 @@ QString validName(const JsonBody& body) {
   return name;
 }
 
-QJsonObject emojiJson(ServiceContext& ctx, const Row& e, bool external) {
-  return {{"id", e["id"].toString()},
-          {"name", e["name"].toString()},
-          {"imageUrl", mediaUrl(ctx, e["object_key"].toString())},
-          {"isAnimated", e["is_animated"].toBool()},
-          {"isExternal", external},
-          {"sourceServerName", e["server_name"].toString()}};
-}
-
 const QString kSelect =
     QStringLiteral("SELECT e.*, s.name AS server_name FROM emojis e JOIN servers s ON s.id = e.server_id ");
 

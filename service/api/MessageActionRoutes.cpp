@@ -41,19 +41,7 @@ HttpResponse setPinned(ServiceContext& ctx, HttpRequest& req, bool pinned) {
 
 HttpResponse report(ServiceContext& ctx, HttpRequest& req) {
   const ChannelScope scope = requireChannel(ctx, req.param("id"), req.userId);
-  const Row message = requireMessage(ctx, scope, req.param("messageId"));
-  if (message["author_id"].toString() == req.userId)
-    throw badRequest("messages.self_report_forbidden", "You cannot report your own message.");
-  const JsonBody body(req, kInvalid);
-  const QString reason = body.optionalString("reason").value_or(QString()).trimmed();
-  if (reason.size() > 500)
-    throw badRequest("messages.report_reason_too_long", "The report reason must be 500 characters or fewer.",
-                     {{"maxLength", 500}});
-  if (ctx.db.exists("SELECT 1 FROM reports WHERE message_id = ? AND reporter_id = ?",
-                    {message["id"], req.userId}))
-    throw conflict("messages.report_already_exists", "You already reported this message.");
-  ctx.db.exec("INSERT INTO reports (id, message_id, reporter_id, reason, created_at) VALUES (?, ?, ?, ?, ?)",
-              {newId(), message["id"], req.userId, reason.isEmpty() ? QVariant() : reason, nowIso()});
+  fileReport(ctx, req, requireMessage(ctx, scope, req.param("messageId")), ReportTable::Channel);
   return HttpResponse::noContent();
 }
 

@@ -46,6 +46,25 @@ Row requireMessage(ServiceContext& ctx, const ChannelScope& scope, const QString
   return *row;
 }
 
+void fileReport(ServiceContext& ctx, const HttpRequest& req, const Row& message, ReportTable table) {
+  // The table name is fixed by the caller's enum, never taken from input.
+  const QString reports =
+      table == ReportTable::Channel ? QStringLiteral("reports") : QStringLiteral("conversation_reports");
+  if (message["author_id"].toString() == req.userId)
+    throw badRequest("messages.self_report_forbidden", "You cannot report your own message.");
+  const JsonBody body(req, QStringLiteral("messages.request_invalid"));
+  const QString reason = body.optionalString("reason").value_or(QString()).trimmed();
+  if (reason.size() > 500)
+    throw badRequest("messages.report_reason_too_long", "The report reason must be 500 characters or fewer.",
+                     {{"maxLength", 500}});
+  if (ctx.db.exists("SELECT 1 FROM " + reports + " WHERE message_id = ? AND reporter_id = ?",
+                    {message["id"], req.userId}))
+    throw conflict("messages.report_already_exists", "You already reported this message.");
+  ctx.db.exec("INSERT INTO " + reports +
+                  " (id, message_id, reporter_id, reason, created_at) VALUES (?, ?, ?, ?, ?)",
+              {newId(), message["id"], req.userId, reason.isEmpty() ? QVariant() : reason, nowIso()});
+}
+
 QString postMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& authorId,
                     const NewMessage& m) {
   const QString id = newId();

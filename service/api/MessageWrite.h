@@ -40,4 +40,9 @@ QString postMessage(ServiceContext& ctx, const ChannelScope& scope, const QStrin
 // The message in this channel, or 404 messages.message_not_found.
 Row requireMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& messageId);
 
+enum class ReportTable { Channel, Conversation };
+// Stores the requester's report of `message` with the body's optional reason (500 characters at the
+// most): 400 for one's own message or a longer reason, 409 when the requester already reported it.
+void fileReport(ServiceContext& ctx, const HttpRequest& req, const Row& message, ReportTable table);
+
 } // namespace murmela::service

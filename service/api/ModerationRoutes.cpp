@@ -53,34 +53,40 @@ QVariant readReason(const JsonBody& body) {
   return reason.isEmpty() ? QVariant() : QVariant(reason);
 }
 
-HttpResponse mute(ServiceContext& ctx, HttpRequest& req) {
+// What differs between the voice mute and the text mute of a member.
+struct MuteKind {
+  const char* field;  // in the body and in the pushed event
+  const char* column; // of members; fixed here, never taken from input
+  const char* onAction;
+  const char* offAction;
+  const char* event;
+};
+
+constexpr MuteKind kVoiceMute{"isMuted", "is_muted", "mute", "unmute", "ServerMuteStateChanged"};
+constexpr MuteKind kTextMute{"isTextMuted", "is_text_muted", "text_mute", "text_unmute",
+                             "ServerTextMuteStateChanged"};
+
+HttpResponse setMuted(ServiceContext& ctx, HttpRequest& req, const MuteKind& kind) {
   const Target t = requireTarget(ctx, req, canMute);
   const JsonBody body(req, kInvalid);
-  const auto muted = body.optionalBool("isMuted");
+  const auto muted = body.optionalBool(kind.field);
   if (!muted)
-    body.invalid("isMuted");
-  ctx.db.exec("UPDATE members SET is_muted = ? WHERE server_id = ? AND user_id = ?",
+    body.invalid(kind.field);
+  ctx.db.exec(QStringLiteral("UPDATE members SET %1 = ? WHERE server_id = ? AND user_id = ?")
+                  .arg(QLatin1String(kind.column)),
               {*muted, t.scope.serverId, t.userId});
-  log(ctx, t, req.userId, *muted ? "mute" : "unmute");
-  ctx.hub.sendToUser(t.userId, "ServerMuteStateChanged",
-                     {{"serverId", t.scope.serverId}, {"isMuted", *muted}});
+  log(ctx, t, req.userId, *muted ? kind.onAction : kind.offAction);
+  ctx.hub.sendToUser(t.userId, kind.event, {{"serverId", t.scope.serverId}, {kind.field, *muted}});
   publishServerEvent(ctx, t.scope.serverId, "ServerMembersChanged");
   return HttpResponse::noContent();
 }
 
+HttpResponse mute(ServiceContext& ctx, HttpRequest& req) {
+  return setMuted(ctx, req, kVoiceMute);
+}
+
 HttpResponse textMute(ServiceContext& ctx, HttpRequest& req) {
-  const Target t = requireTarget(ctx, req, canMute);
-  const JsonBody body(req, kInvalid);
-  const auto muted = body.optionalBool("isTextMuted");
-  if (!muted)
-    body.invalid("isTextMuted");
-  ctx.db.exec("UPDATE members SET is_text_muted = ? WHERE server_id = ? AND user_id = ?",
-              {*muted, t.scope.serverId, t.userId});
-  log(ctx, t, req.userId, *muted ? "text_mute" : "text_unmute");
-  ctx.hub.sendToUser(t.userId, "ServerTextMuteStateChanged",
-                     {{"serverId", t.scope.serverId}, {"isTextMuted", *muted}});
-  publishServerEvent(ctx, t.scope.serverId, "ServerMembersChanged");
-  return HttpResponse::noContent();
+  return setMuted(ctx, req, kTextMute);
 }
 
 void publishTimeout(ServiceContext& ctx, const Target& t, const QVariant& until) {

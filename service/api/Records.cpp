@@ -159,6 +159,15 @@ QJsonObject customEmojiJson(ServiceContext& ctx, const QString& emojiId) {
            : QJsonObject{{"id", emojiId}, {"name", ""}, {"imageUrl", ""}};
 }
 
+QJsonObject emojiJson(ServiceContext& ctx, const Row& e, bool external) {
+  return {{"id", e["id"].toString()},
+          {"name", e["name"].toString()},
+          {"imageUrl", mediaUrl(ctx, e["object_key"].toString())},
+          {"isAnimated", e["is_animated"].toBool()},
+          {"isExternal", external},
+          {"sourceServerName", e["server_name"].toString()}};
+}
+
 QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QString& viewerId,
                          ReactionTable table) {
   // The table name is fixed by the caller's enum, never taken from input.

@@ -28,6 +28,9 @@ enum class ReactionTable { Channel, Conversation };
 QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QString& viewerId,
                          ReactionTable table = ReactionTable::Channel);
 QJsonObject customEmojiJson(ServiceContext& ctx, const QString& emojiId);
+// A server's custom emoji as listed: `e` is a row of emojis with the server's name as `server_name`;
+// `external` marks one from another server than the one asked about.
+QJsonObject emojiJson(ServiceContext& ctx, const Row& e, bool external);
 std::optional<Row> loadMessageRow(Database& db, const QString& messageId);
 QString messageSelect(); // SELECT of messages joined with their authors; append WHERE/ORDER
 

@@ -129,15 +129,6 @@ HttpResponse profile(ServiceContext& ctx, HttpRequest& req) {
                   {"mutualFriends", mutualFriends}});
 }
 
-QJsonObject emojiJson(ServiceContext& ctx, const Row& e, bool external) {
-  return {{"id", e["id"].toString()},
-          {"name", e["name"].toString()},
-          {"imageUrl", mediaUrl(ctx, e["object_key"].toString())},
-          {"isAnimated", e["is_animated"].toBool()},
-          {"isExternal", external},
-          {"sourceServerName", e["server_name"].toString()}};
-}
-
 } // namespace
 
 void registerUserRoutes(Router& router, ServiceContext& ctx) {

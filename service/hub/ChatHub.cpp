@@ -105,9 +105,8 @@ void ChatHub::accept(std::unique_ptr<QWebSocket> owned) {
 
 void ChatHub::onText(Connection* c, const QString& text) {
   c->lastReceivedMs = nowMs();
-  c->buffer += text.toUtf8();
   const QString id = c->id;
-  for (const QByteArray& record : hp::takeRecords(c->buffer)) {
+  for (const QByteArray& record : c->reader.feed(text.toUtf8())) {
     if (!m_connections.contains(id))
       return; // closed by an earlier record
     handleRecord(c, record);
@@ -136,14 +135,14 @@ void ChatHub::handleRecord(Connection* c, const QByteArray& record) {
     emit connectionsChanged();
     return;
   }
-  switch (message.value("type").toInt()) {
-  case hp::Invocation:
+  switch (hp::MessageType(message.value("type").toInt())) {
+  case hp::MessageType::Invocation:
     handleInvocation(c, message);
     break;
-  case hp::StreamInvocation:
+  case hp::MessageType::StreamInvocation:
     send(c, hp::completionError(message.value("invocationId").toString(), "Streaming is not supported."));
     break;
-  case hp::Close:
+  case hp::MessageType::Close:
     c->socket->close();
     break;
   default: // pings and cancels only refresh the time-out

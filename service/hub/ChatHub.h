@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HubFraming.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -60,7 +62,8 @@ private:
     QString userId;
     QWebSocket* socket = nullptr;
     bool handshakeDone = false;
-    QByteArray buffer;
+    // Empty records are kept: before the handshake one is refused like any bad handshake.
+    hub::RecordReader reader{hub::RecordReader::EmptyRecords::Keep};
     QSet<QString> groups;
     qint64 lastReceivedMs = 0;
   };

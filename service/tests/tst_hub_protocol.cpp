@@ -68,10 +68,17 @@ private slots:
     QVERIFY(hub.waitForDisconnect());
   }
 
+  void badHandshakeIsRefused_data() {
+    QTest::addColumn<QString>("handshake");
+    QTest::newRow("other protocol") << QStringLiteral("{\"protocol\":\"messagepack\",\"version\":1}\x1e");
+    // An empty record is a client fault too, not something to skip.
+    QTest::newRow("empty record") << QStringLiteral("\x1e{\"protocol\":\"json\",\"version\":1}\x1e");
+  }
   void badHandshakeIsRefused() {
+    QFETCH(QString, handshake);
     HubTestClient hub;
     QVERIFY(hub.open(m_service.baseUrl(), m_owner.accessToken));
-    hub.sendRaw(QStringLiteral("{\"protocol\":\"messagepack\",\"version\":1}\x1e"));
+    hub.sendRaw(handshake);
     QVERIFY(hub.waitForDisconnect());
     QVERIFY(!hub.received.isEmpty());
     QVERIFY(hub.received.first().contains("error"));

@@ -15,7 +15,7 @@ QJsonObject firstArgument(const std::optional<QJsonObject>& message) {
 
 } // namespace
 
-// Invites, bans, timeouts, mutes, kicks, the moderation log and platform-wide revocation.
+// Invites, bans, timeouts, mutes, kicks, message reports, the moderation log and platform-wide revocation.
 class ServiceModerationTest : public QObject {
   Q_OBJECT
 private slots:
@@ -154,6 +154,19 @@ private slots:
         403);
   }
 
+  void channelMessageReports() {
+    const QString message = Scenario(*m_api).sendMessage(m_server.textChannelId, m_owner, "report me");
+    const QString report = "/api/channels/" + m_server.textChannelId + "/messages/" + message + "/report";
+    QCOMPARE(m_api->post(report, QJsonObject{{"reason", QString(501, 'x')}}, m_member.accessToken).code(),
+             QString("messages.report_reason_too_long"));
+    QCOMPARE(m_api->post(report, QJsonObject{{"reason", "spam"}}, m_member.accessToken).status, 204);
+    QCOMPARE(m_api->post(report, QJsonObject{}, m_member.accessToken).code(),
+             QString("messages.report_already_exists"));
+    QCOMPARE(m_api->post(report, QJsonObject{}, m_mod.accessToken).status, 204);
+    QCOMPARE(m_api->post(report, QJsonObject{}, m_owner.accessToken).code(),
+             QString("messages.self_report_forbidden"));
+  }
+
   void timeoutBlocksSendingUntilCleared_data() {
     QTest::addColumn<QJsonObject>("body");
     QTest::addColumn<bool>("valid");
@@ -260,7 +273,8 @@ private slots:
     for (const QJsonValue& v :
          m_api->get("/api/servers/" + m_server.serverId + "/moderation/logs", m_mod.accessToken).array())
       actions << v.toObject().value("actionType").toString();
-    for (const char* expected : {"kick", "ban", "ban_lifted", "timeout", "timeout_cleared", "mute"})
+    for (const char* expected : {"kick", "ban", "ban_lifted", "timeout", "timeout_cleared", "mute", "unmute",
+                                 "text_mute", "text_unmute"})
       QVERIFY2(actions.contains(QString::fromLatin1(expected)), expected);
     QCOMPARE(actions.first(), QString("kick")); // newest first
     QCOMPARE(

@@ -141,6 +141,13 @@ private slots:
                   e.toObject().value("isExternal").toBool() &&
                   e.toObject().value("sourceServerName").toString() == "Test Server";
     QVERIFY(external);
+    // The member's own list of usable emojis carries it the same way.
+    bool usable = false;
+    for (const QJsonValue& e : m_api->get("/api/users/me/emojis", m_member.accessToken).array())
+      usable |= e.toObject().value("id").toString() == emojiId && e.toObject().value("name") == "party" &&
+                e.toObject().value("isExternal").toBool() &&
+                e.toObject().value("imageUrl") == created.object().value("imageUrl");
+    QVERIFY(usable);
 
     QCOMPARE(
         m_api->request("PATCH", base + "/" + emojiId, QJsonObject{{"name", "fiesta"}}, m_owner.accessToken)

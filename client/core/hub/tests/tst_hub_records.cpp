@@ -42,6 +42,14 @@ private Q_SLOTS:
     QCOMPARE(reader.hasPartialRecord(), partialLeft);
   }
 
+  void keptEmptyRecords() {
+    // The service keeps them to refuse them; the split is otherwise the same.
+    RecordReader reader(RecordReader::EmptyRecords::Keep);
+    QCOMPARE(reader.feed("\x1e{}\x1e\x1e{\"a\""), (QList<QByteArray>{"", "{}", ""}));
+    QVERIFY(reader.hasPartialRecord());
+    QCOMPARE(reader.feed(":1}\x1e"), QList<QByteArray>{"{\"a\":1}"});
+  }
+
   void encodedMessages() {
     QCOMPARE(protocol::handshakeRequest(), QByteArray("{\"protocol\":\"json\",\"version\":1}\x1e"));
     QCOMPARE(protocol::ping(), QByteArray("{\"type\":6}\x1e"));
