@@ -4,6 +4,7 @@
 // nothing.
 // Usage: bench_timeline [messages] [pixels per frame]
 #include "../BenchFigures.h"
+#include "QuickTestSetup.h"
 #include "TimelineFixture.h"
 
 #include <QElapsedTimer>
@@ -16,11 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
 
 using namespace murmela;
 using murmela::bench::residentKiB;
@@ -59,8 +55,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  fixture.context()->attachTo(&engine);
+  testing::prepareQmlEngine(&engine, fixture.context());
 
   QQuickWindow window;
   window.resize(900, 720);

@@ -6,13 +6,10 @@
 #include "shell/ClientLayer.h"
 #include "shell/ClientLayerHolder.h"
 
-#include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
-
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
 
 using namespace murmela;
 using namespace murmela::host;

@@ -1,0 +1,40 @@
+#include "QuickTestSetup.h"
+
+#include "core/session/CredentialStore.h"
+#include "core/settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QQmlEngineExtensionPlugin>
+
+// The client's QML module, linked statically: imported here, once for every test executable.
+Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
+
+namespace murmela::testing {
+
+void prepareQmlEngine(QQmlEngine* engine, ClientContext* context) {
+  engine->addImportPath(QStringLiteral("qrc:/"));
+  if (context)
+    context->attachTo(engine);
+}
+
+ClientContext* QuickTestSetup::newContext(QQmlEngine* engine, const QUrl& service, HostBridge* host) {
+  ClientContext::Options options;
+  options.storagePath = m_dir.filePath(QStringLiteral("local-storage-%1.json").arg(++m_engines));
+  options.credentials = new MemoryCredentialStore(this); // outlives the engine and its context
+  options.serviceBaseUrl = service;
+  auto* context = new ClientContext(options, host, engine);
+  context->settings()->setLocalePreference(QStringLiteral("en"));
+  return context;
+}
+
+void QuickTestSetup::applicationAvailable() {
+  m_started = start();
+}
+
+void QuickTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
+  if (!m_started)
+    qFatal("%s: the test set-up did not start", qPrintable(QCoreApplication::applicationName()));
+  prepareQmlEngine(engine, contextFor(engine));
+}
+
+} // namespace murmela::testing
