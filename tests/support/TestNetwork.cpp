@@ -1,8 +1,18 @@
 #include "TestNetwork.h"
 
-#include <QNetworkReply>
+#include "HeldReply.h"
+
+#include <utility>
 
 namespace murmela::testing {
+
+void TestNetwork::release() {
+  const auto held = std::exchange(m_held, {});
+  for (const auto& reply : held) {
+    if (reply)
+      reply->release();
+  }
+}
 
 QNetworkReply* TestNetwork::createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) {
   QNetworkRequest sent = request;
@@ -14,7 +24,11 @@ QNetworkReply* TestNetwork::createRequest(Operation op, const QNetworkRequest& r
   }
   QNetworkReply* reply = RecordingNetwork::createRequest(op, sent, data);
   connect(reply, &QNetworkReply::finished, this, [this] { ++finished; });
-  return reply;
+  if (!m_holding)
+    return reply;
+  auto* held = new HeldReply(reply, this);
+  m_held.append(held);
+  return held;
 }
 
 } // namespace murmela::testing
