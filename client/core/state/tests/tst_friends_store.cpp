@@ -106,7 +106,7 @@ private Q_SLOTS:
     store.applyOverview(overview());
     store.setSearchResults({{user("zoe"), "none", std::nullopt}, {user("bruno"), "friends", std::nullopt}});
     const MemberProfilePatch patch{"New Name", std::nullopt,
-                                   withUsername ? std::optional<QString>("renamed") : std::nullopt};
+                             withUsername ? std::optional<QString>("renamed") : std::nullopt};
     store.updateUserProfile(userId, patch);
 
     const QList<KeyedListModelBase*> lists = {store.friendsModel(),   store.incomingModel(),
