@@ -2,18 +2,18 @@
 
 #include "TestNetwork.h"
 #include "core/ClientContext.h"
-#include "core/hub/HubConnection.h"
+#include "core/api/AuthApi.h"
+#include "core/api/tests/support/Await.h"
+#include "core/hub/RealtimeHub.h"
+#include "core/session/AuthStore.h"
 #include "core/session/CredentialStore.h"
+#include "core/session/Session.h"
+#include "core/state/HubStatusStore.h"
 
 #include <QFuture>
 #include <QTemporaryDir>
 
 #include <memory>
-
-namespace murmela {
-class RealtimeHub;
-class HubStatusStore;
-} // namespace murmela
 
 namespace murmela::testing {
 
