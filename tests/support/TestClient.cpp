@@ -1,8 +1,8 @@
 #include "TestClient.h"
 
+#include "Await.h"
 #include "core/api/AuthApi.h"
 #include "core/api/ServerApi.h"
-#include "core/api/tests/support/Await.h"
 #include "core/hub/RealtimeHub.h"
 #include "core/session/AuthStore.h"
 #include "core/session/Session.h"

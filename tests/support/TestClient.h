@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Await.h"
 #include "TestNetwork.h"
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
-#include "core/api/tests/support/Await.h"
 #include "core/hub/RealtimeHub.h"
 #include "core/session/AuthStore.h"
 #include "core/session/CredentialStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/api/tests/support/RecordingNetwork.h"
+#include "RecordingNetwork.h"
 
 #include <QPointer>
 

@@ -2,8 +2,8 @@
 
 // A client layer against the local service's demo data (ada, bruno, chen and dana), with the home-side
 // stores at hand.
+#include "Await.h"
 #include "TestClient.h"
-#include "core/api/tests/support/Await.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/FriendsStore.h"
 #include "core/state/NotificationStore.h"

@@ -1,11 +1,11 @@
 // Server structure loads against the real local service with the demo data.
+#include "Await.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
 #include "TestClient.h"
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
 #include "core/api/ServerApi.h"
-#include "core/api/tests/support/Await.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsStore.h"

@@ -1,7 +1,7 @@
 // A sign-in that cannot be renewed reloads the client layer, which then shows the sign-in screen.
+#include "FakeHttpServer.h"
 #include "core/ClientContext.h"
 #include "core/api/ServerApi.h"
-#include "core/api/tests/support/FakeHttpServer.h"
 #include "core/session/AuthStore.h"
 #include "core/session/Session.h"
 #include "shell/ClientLayerHolder.h"
