@@ -142,10 +142,7 @@ std::unique_ptr<ListWindow> showList(QQmlEngine& engine, QAbstractItemModel* mod
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-    qputenv("QT_QUICK_BACKEND", "software");
+  testing::defaultToOffscreen();
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   const int messages = args.size() > 1 ? args[1].toInt() : 10000;

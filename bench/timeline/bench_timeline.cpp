@@ -40,10 +40,7 @@ void settle(QQuickWindow& window, int frames = 3) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-    qputenv("QT_QUICK_BACKEND", "software");
+  testing::defaultToOffscreen();
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   const int count = args.size() > 1 ? args[1].toInt() : 10000;

@@ -17,6 +17,13 @@ void prepareQmlEngine(QQmlEngine* engine, ClientContext* context) {
     context->attachTo(engine);
 }
 
+void defaultToOffscreen() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    qputenv("QT_QUICK_BACKEND", "software");
+}
+
 ClientContext* QuickTestSetup::newContext(QQmlEngine* engine, const QUrl& service, HostBridge* host) {
   ClientContext::Options options;
   options.storagePath = m_dir.filePath(QStringLiteral("local-storage-%1.json").arg(++m_engines));

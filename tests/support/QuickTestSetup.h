@@ -19,6 +19,10 @@ namespace murmela::testing {
 // stores the module's singletons hand out.
 void prepareQmlEngine(QQmlEngine* engine, ClientContext* context = nullptr);
 
+// Draw offscreen with the software renderer, as the tests do, unless the environment says otherwise: for
+// programs that start outside CTest (benchmarks). Call before the application is made.
+void defaultToOffscreen();
+
 // The set-up object of QUICK_TEST_MAIN_WITH_SETUP: a subclass says what runs before the first test and
 // which client context each test file's engine gets.
 class QuickTestSetup : public QObject {

@@ -2,32 +2,26 @@
 
 // The demo service with a channel of seeded history, and ada's client layer signed in, its hub connected
 // and the lounge's structure loaded: what the timeline's QML test and benchmark stand on.
-#include "DemoService.h"
+#include "ChannelFixture.h"
 #include "core/state/MessageStore.h"
 #include "core/state/ReadStateStore.h"
 #include "core/state/ToastStore.h"
 
 #include <QBuffer>
 #include <QImage>
-#include <QObject>
 
 namespace murmela::testing {
 
-class TimelineFixture : public QObject {
+class TimelineFixture : public ChannelFixture {
   Q_OBJECT
-  Q_PROPERTY(QString serverId READ serverId CONSTANT)
-  Q_PROPERTY(QString channelId READ channelId CONSTANT)
   Q_PROPERTY(QString randomChannelId READ randomChannelId CONSTANT)
 public:
-  explicit TimelineFixture(QObject* parent = nullptr) : QObject(parent) {}
+  explicit TimelineFixture(QObject* parent = nullptr) : ChannelFixture(parent) {}
 
   // Starts the service and fills a new channel "history" with `count` messages, oldest first, one a
   // minute, in runs of three by ada and bruno; ada has read all of them.
   bool start(int count) {
-    if (!m_service.start())
-      return false;
-    m_channelId = m_service.createTextChannel(ids().lounge, QStringLiteral("history"));
-    if (m_channelId.isEmpty())
+    if (!startWithChannel(QStringLiteral("history")))
       return false;
     m_service.process().sql(
         QStringLiteral(
@@ -53,8 +47,6 @@ public:
   }
 
   ClientContext* context() const { return m_ada ? m_ada->context() : nullptr; }
-  QString serverId() const { return ids().lounge; }
-  QString channelId() const { return m_channelId; }
   // The demo's #random, where chen posted a picture.
   QString randomChannelId() const { return ids().random; }
   // The id of the n-th seeded message (1 is the oldest).
@@ -113,10 +105,6 @@ public:
   Q_INVOKABLE int unreadCount() const { return context()->readStates()->unreadCount(m_channelId); }
 
 private:
-  const DemoIds& ids() const { return m_service.ids(); }
-
-  DemoService m_service;
-  QString m_channelId;
   std::unique_ptr<TestClient> m_ada;
   std::unique_ptr<TestClient> m_bruno;
 };

@@ -3,7 +3,7 @@
 // The demo service with an empty text channel "composer" in the lounge (made by ada, the owner), the
 // client layer under test (ada's unless told) and a listening client (bruno's unless told), both signed in
 // with their hubs connected.
-#include "DemoService.h"
+#include "ChannelFixture.h"
 #include "composer/ChannelComposerModel.h"
 #include "composer/OpusEncoder.h"
 #include "composer/WebmWriter.h"
@@ -23,7 +23,6 @@
 #include <QImage>
 #include <QMediaDevices>
 #include <QMimeData>
-#include <QObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -32,33 +31,28 @@
 
 namespace murmela::testing {
 
-class ComposerFixture : public QObject {
+class ComposerFixture : public ChannelFixture {
   Q_OBJECT
-  Q_PROPERTY(QString serverId READ serverId CONSTANT)
-  Q_PROPERTY(QString channelId READ channelId CONSTANT)
   Q_PROPERTY(QString otherChannelId READ otherChannelId CONSTANT)
   Q_PROPERTY(QString listenerId READ listenerId CONSTANT)
 public:
   explicit ComposerFixture(QString user = QStringLiteral("ada"), QString listener = QStringLiteral("bruno"),
                            QObject* parent = nullptr) :
-      QObject(parent),
+      ChannelFixture(parent),
       m_userName(std::move(user)), m_listenerName(std::move(listener)) {}
 
   bool start() {
-    if (!m_service.start())
+    if (!startWithChannel(QStringLiteral("composer")))
       return false;
-    m_channelId = m_service.createTextChannel(ids().lounge, QStringLiteral("composer"));
     m_user = signIn(m_userName);
     m_listener = signIn(m_listenerName);
-    if (m_channelId.isEmpty() || !m_user || !m_listener)
+    if (!m_user || !m_listener)
       return false;
     // The listener is in the channel as an open view would be.
     return awaitHub(m_listener->hub()->joinChannel(m_channelId)).ok;
   }
 
   ClientContext* context() const { return m_user ? m_user->context() : nullptr; }
-  QString serverId() const { return ids().lounge; }
-  QString channelId() const { return m_channelId; }
   QString otherChannelId() const { return ids().general; }
   QString listenerId() const { return idOf(m_listener.get()); }
 
@@ -216,10 +210,6 @@ private:
     return out;
   }
 
-  const DemoIds& ids() const { return m_service.ids(); }
-
-  DemoService m_service;
-  QString m_channelId;
   QTemporaryDir m_files;
   QString m_userName;
   QString m_listenerName;
