@@ -12,6 +12,7 @@
 
 #include <QFuture>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -36,6 +37,7 @@ public:
 
   ClientContext* context() const { return m_context.get(); }
   TestNetwork& network() { return m_network; }
+  const TestNetwork& network() const { return m_network; }
   MemoryCredentialStore& credentials() { return m_credentials; }
   RealtimeHub* hub() const;
   HubStatusStore* status() const;
