@@ -2,10 +2,9 @@
 // channel store, through the local service and its hub on loopback. Messages go one at a time so each
 // figure is one message's road, not a queue's. Prints p50/p99/max; asserts nothing.
 // Usage: bench_hub [messages]
-#include "ServiceProcess.h"
+#include "DemoService.h"
 #include "core/api/MessageApi.h"
 #include "core/state/MessageStore.h"
-#include "support/RealtimeClient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -23,14 +22,15 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 1000;
 
-  ServiceProcess service({"--seed", "demo", "--message-rate-limit", "0"});
+  DemoService service({"--message-rate-limit", "0"});
   if (!service.start()) {
-    std::fprintf(stderr, "bench_hub: the service did not start\n%s\n", qPrintable(service.output()));
+    std::fprintf(stderr, "bench_hub: the service did not start\n%s\n",
+                 qPrintable(service.process().output()));
     return 1;
   }
-  const DemoIds ids = DemoIds::read(service.baseUrl());
-  RealtimeClient sender(service.baseUrl()), receiver(service.baseUrl());
-  for (RealtimeClient* c : {&sender, &receiver}) {
+  const DemoIds ids = service.ids();
+  TestClient sender(service.baseUrl()), receiver(service.baseUrl());
+  for (TestClient* c : {&sender, &receiver}) {
     if (!c->signIn(c == &sender ? "bruno" : "ada")) {
       std::fprintf(stderr, "bench_hub: sign-in failed\n");
       return 1;
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  MessageStore* store = receiver.context->messages();
+  MessageStore* store = receiver.context()->messages();
   QElapsedTimer clock;
   QString awaited;
   qint64 sentAt = 0;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     sentAt = clock.nsecsElapsed() / 1000;
     OutgoingMessage message;
     message.content = QStringLiteral("bench %1").arg(i);
-    auto sent = sender.context->messageApi()->send(ids.general, message);
+    auto sent = sender.context()->messageApi()->send(ids.general, message);
     QElapsedTimer wait;
     wait.start();
     while (!sent.isFinished() && wait.elapsed() < 5000)

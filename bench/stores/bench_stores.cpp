@@ -3,6 +3,7 @@
 // friends list that a ListView shows and to the server member lists. Prints time per operation and
 // resident size; asserts nothing.
 // Usage: bench_stores [messages] [presence updates]
+#include "QuickTestSetup.h"
 #include "core/ClientContext.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/FriendsStore.h"
@@ -23,11 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
 
 using namespace murmela;
 using murmela::bench::percentile;
@@ -146,10 +142,7 @@ std::unique_ptr<ListWindow> showList(QQmlEngine& engine, QAbstractItemModel* mod
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-    qputenv("QT_QUICK_BACKEND", "software");
+  testing::defaultToOffscreen();
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   const int messages = args.size() > 1 ? args[1].toInt() : 10000;
@@ -158,7 +151,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   ClientContext context(dir.filePath(QStringLiteral("storage.json")), nullptr);
   QQmlEngine engine;
-  context.attachTo(&engine);
+  testing::prepareQmlEngine(&engine, &context);
   std::printf("== bench_stores (%s, %s)\n", qPrintable(QGuiApplication::platformName()),
               qgetenv("QT_QUICK_BACKEND").constData());
 

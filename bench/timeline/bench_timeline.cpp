@@ -4,6 +4,7 @@
 // nothing.
 // Usage: bench_timeline [messages] [pixels per frame]
 #include "../BenchFigures.h"
+#include "QuickTestSetup.h"
 #include "TimelineFixture.h"
 
 #include <QElapsedTimer>
@@ -16,11 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
 
 using namespace murmela;
 using murmela::bench::residentKiB;
@@ -44,10 +40,7 @@ void settle(QQuickWindow& window, int frames = 3) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-    qputenv("QT_QUICK_BACKEND", "software");
+  testing::defaultToOffscreen();
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
   const int count = args.size() > 1 ? args[1].toInt() : 10000;
@@ -59,8 +52,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QQmlEngine engine;
-  engine.addImportPath(QStringLiteral("qrc:/"));
-  fixture.context()->attachTo(&engine);
+  testing::prepareQmlEngine(&engine, fixture.context());
 
   QQuickWindow window;
   window.resize(900, 720);

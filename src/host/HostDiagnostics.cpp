@@ -80,7 +80,7 @@ std::function<bool()> prepareChannel(QQuickWindow& window, ClientContext* contex
       return;
     }
     auto* component = new QQmlComponent(qmlEngine(content), content);
-    component->setData("import QtQuick\nimport Murmela\nChannelView { anchors.fill: parent; z: 10 }",
+    component->setData("import QtQuick\nimport Murmela.Timeline\nChannelView { anchors.fill: parent; z: 10 }",
                        QUrl(QStringLiteral("qrc:/ScreenshotChannel.qml")));
     auto* item = qobject_cast<QQuickItem*>(
         component->createWithInitialProperties({{"serverId", serverId}, {"channelId", channelId}}));

@@ -1,7 +1,7 @@
 // The host's native commands: file-name rules, every failure text, downloads through a scripted save
 // dialog against loopback servers (nothing half-written is ever left), uploads, the browser launch and
 // the local-development certificate rule.
-#include "core/api/tests/support/FakeHttpServer.h"
+#include "FakeHttpServer.h"
 #include "host/BrowserLauncher.h"
 #include "host/CommandSupport.h"
 #include "host/FileNames.h"

@@ -1,5 +1,6 @@
 // The client's callers through the host's bridge against the real local service: an attachment goes up
 // through "upload_presigned_post" and comes back through "download_attachment_to_path".
+#include "Await.h"
 #include "Scenario.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
@@ -7,7 +8,6 @@
 #include "core/api/MessageApi.h"
 #include "core/api/ServerApi.h"
 #include "core/api/StorageUpload.h"
-#include "core/api/tests/support/Await.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/Session.h"
 #include "desktop/AttachmentSaver.h"

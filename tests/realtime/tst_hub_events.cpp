@@ -1,7 +1,7 @@
 // The hub's events and what they do to the client's state, signed in as ada against the demo service.
 // Payloads are handed to the handlers as the connection would; where the service sends the event
 // itself, it is made to.
-#include "ServiceProcess.h"
+#include "DemoService.h"
 #include "core/api/ServerApi.h"
 #include "core/hub/HubEvents.h"
 #include "core/session/AuthStore.h"
@@ -17,7 +17,6 @@
 #include "core/state/ToastStore.h"
 #include "core/state/VoiceRosterStore.h"
 #include "core/state/WorkspaceStore.h"
-#include "support/RealtimeClient.h"
 
 #include <QUuid>
 
@@ -62,12 +61,12 @@ const Member* memberOf(const QList<Member>& members, const QString& userId, Memb
 class HubEventsTest : public QObject {
   Q_OBJECT
 
-  ServiceProcess m_service{{"--seed", "demo"}};
+  DemoService m_service;
   DemoIds m_ids;
-  std::unique_ptr<RealtimeClient> m_ada;
+  std::unique_ptr<TestClient> m_ada;
   QStringList m_hookCalls;
 
-  ClientContext* ctx() const { return m_ada->context.get(); }
+  ClientContext* ctx() const { return m_ada->context(); }
   ServerStore* servers() const { return ctx()->servers(); }
   void dispatch(const QString& event, const QJsonObject& payload) {
     ctx()->hubEvents()->dispatch(event, payload);
@@ -81,21 +80,14 @@ class HubEventsTest : public QObject {
     return out;
   }
 
-  QString tokenOf(const QString& user) const {
-    ServiceClient api(m_service.baseUrl());
-    return api.post("/api/auth/login", QJsonObject{{"identifier", user}, {"password", demoPassword}})
-        .object()
-        .value("accessToken")
-        .toString();
-  }
   // The newest of ada's notifications on the service, as the service sends it.
   QJsonObject newestNotification() const {
     ServiceClient api(m_service.baseUrl());
-    return api.get("/api/notifications", tokenOf("ada")).array().first().toObject();
+    return api.get("/api/notifications", m_service.token("ada")).array().first().toObject();
   }
   bool readOnTheService(const QString& id) const {
     ServiceClient api(m_service.baseUrl());
-    for (const QJsonValue& n : api.get("/api/notifications", tokenOf("ada")).array())
+    for (const QJsonValue& n : api.get("/api/notifications", m_service.token("ada")).array())
       if (n.toObject().value("id").toString() == id)
         return n.toObject().value("isRead").toBool();
     return false;
@@ -103,29 +95,22 @@ class HubEventsTest : public QObject {
 
   // Ada with the lounge open on #general, its structure loaded and its groups joined.
   void openLounge() {
-    auto list = ctx()->serverApi()->getAll();
-    QVERIFY(await(list) && list.value());
-    servers()->setServers(*list.value());
-    auto loaded = ctx()->serverStructure()->refreshServerStructure(m_ids.lounge);
-    QVERIFY(await(loaded));
-    servers()->setActiveServer(m_ids.lounge);
+    QVERIFY(m_ada->openServer(m_ids.lounge));
     QCOMPARE(servers()->activeChannelId(), m_ids.general);
-    ctx()->realtime()->joinServer(m_ids.lounge);
     QVERIFY(awaitHub(ctx()->realtime()->joinChannel(m_ids.general)).ok);
   }
 
 private Q_SLOTS:
   void initTestCase() {
     QVERIFY(m_service.start());
-    m_ids = DemoIds::read(m_service.baseUrl());
+    m_ids = m_service.ids();
     QVERIFY(!adaId().isEmpty() && !brunoId().isEmpty());
   }
 
   void init() {
     m_hookCalls.clear();
-    m_ada = std::make_unique<RealtimeClient>(m_service.baseUrl());
+    m_ada = std::make_unique<TestClient>(m_service.baseUrl());
     QVERIFY(m_ada->signIn("ada"));
-    ctx()->settings()->setLocalePreference("en");
     HubEventHooks& hooks = ctx()->hubEventHooks();
     hooks.leaveVoiceChannel = [this] { m_hookCalls << "leaveVoice"; };
     hooks.syncServerVoiceMuteState = [this](const QString& serverId, bool muted) {
@@ -184,11 +169,7 @@ private Q_SLOTS:
   void aLayoutChangeReloadsTheStructure() {
     openLounge();
     ServiceClient api(m_service.baseUrl());
-    const QString token =
-        api.post("/api/auth/login", QJsonObject{{"identifier", "ada"}, {"password", demoPassword}})
-            .object()
-            .value("accessToken")
-            .toString();
+    const QString token = m_service.token("ada");
     const Reply created = api.post("/api/servers/" + m_ids.lounge + "/channels",
                                    QJsonObject{{"name", "announcements"}, {"type", "text"}}, token);
     QCOMPARE(created.status, 201);
@@ -321,7 +302,8 @@ private Q_SLOTS:
   void notificationForTheOpenChannel() {
     ServiceClient api(m_service.baseUrl());
     api.post("/api/channels/" + m_ids.general + "/messages",
-             QJsonObject{{"content", QStringLiteral("<@%1> look at this").arg(adaId())}}, tokenOf("bruno"));
+             QJsonObject{{"content", QStringLiteral("<@%1> look at this").arg(adaId())}},
+             m_service.token("bruno"));
     const QJsonObject record = newestNotification();
     QCOMPARE(record.value("channelId").toString(), m_ids.general);
     QVERIFY(!record.value("isRead").toBool());
@@ -341,7 +323,8 @@ private Q_SLOTS:
     ServiceClient api(m_service.baseUrl());
     const auto mentionAda = [&] {
       api.post("/api/channels/" + m_ids.general + "/messages",
-               QJsonObject{{"content", QStringLiteral("<@%1> over here").arg(adaId())}}, tokenOf("bruno"));
+               QJsonObject{{"content", QStringLiteral("<@%1> over here").arg(adaId())}},
+               m_service.token("bruno"));
       return newestNotification();
     };
     servers()->setActiveChannel(QString());
@@ -374,7 +357,7 @@ private Q_SLOTS:
 
     ServiceClient api(m_service.baseUrl());
     api.post("/api/conversations/" + m_ids.weekendPlans + "/messages",
-             QJsonObject{{"content", "see you at 9"}}, tokenOf("bruno"));
+             QJsonObject{{"content", "see you at 9"}}, m_service.token("bruno"));
     const QJsonObject record = newestNotification();
     QCOMPARE(record.value("conversationId").toString(), m_ids.weekendPlans);
     ctx()->conversations()->setActiveConversation(m_ids.weekendPlans);
@@ -578,7 +561,7 @@ private Q_SLOTS:
     dispatch("PlatformAccessRevoked", {});
     QTRY_VERIFY(!ctx()->authStore()->isAuthenticated());
     QCOMPARE(m_ada->status()->status(), QStringLiteral("disconnected"));
-    QVERIFY(!m_ada->credentials.read(CredentialStore::accessTokenKey));
+    QVERIFY(!m_ada->credentials().read(CredentialStore::accessTokenKey));
   }
 };
 

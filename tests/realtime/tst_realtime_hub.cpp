@@ -1,11 +1,10 @@
 // Starting, restarting and stopping the client's hub connection, its groups, latency and typing, against
 // the local service with the demo seed.
-#include "ServiceProcess.h"
+#include "DemoService.h"
 #include "core/api/MessageApi.h"
 #include "core/session/PresencePreferenceStore.h"
 #include "core/state/MessageStore.h"
 #include "core/state/ReadStateStore.h"
-#include "support/RealtimeClient.h"
 
 #include <QSignalSpy>
 #include <QUuid>
@@ -16,23 +15,23 @@ using namespace murmela::testing;
 class RealtimeHubTest : public QObject {
   Q_OBJECT
 
-  ServiceProcess m_service{{"--seed", "demo"}};
+  DemoService m_service;
   DemoIds m_ids;
 
-  std::unique_ptr<RealtimeClient> client(const QString& user) {
-    auto c = std::make_unique<RealtimeClient>(m_service.baseUrl());
+  std::unique_ptr<TestClient> client(const QString& user) {
+    auto c = std::make_unique<TestClient>(m_service.baseUrl());
     if (!user.isEmpty() && !c->signIn(user))
       qWarning() << "[test] sign-in failed for" << user;
     return c;
   }
-  static int negotiations(const RealtimeClient& c) {
-    return c.network.count("POST", QStringLiteral("/hubs/chat/negotiate"));
+  static int negotiations(const TestClient& c) {
+    return c.network().count("POST", QStringLiteral("/hubs/chat/negotiate"));
   }
 
 private Q_SLOTS:
   void initTestCase() {
     QVERIFY(m_service.start());
-    m_ids = DemoIds::read(m_service.baseUrl());
+    m_ids = m_service.ids();
     QVERIFY(!m_ids.lounge.isEmpty() && !m_ids.general.isEmpty() && !m_ids.random.isEmpty());
     QVERIFY(!m_ids.weekendPlans.isEmpty());
   }
@@ -116,22 +115,22 @@ private Q_SLOTS:
   void aMessageSentByOneClientReachesTheOthersStore() {
     auto ada = client("ada");
     auto bruno = client("bruno");
-    for (RealtimeClient* c : {ada.get(), bruno.get()}) {
+    for (TestClient* c : {ada.get(), bruno.get()}) {
       c->hub()->joinServer(m_ids.lounge);
       QVERIFY(awaitHub(c->hub()->joinChannel(m_ids.general)).ok);
     }
-    const int unreadBefore = ada->context->readStates()->unreadCount(m_ids.general);
+    const int unreadBefore = ada->context()->readStates()->unreadCount(m_ids.general);
     OutgoingMessage message;
     message.content = QStringLiteral("through the hub");
-    auto sent = bruno->context->messageApi()->send(m_ids.general, message);
+    auto sent = bruno->context()->messageApi()->send(m_ids.general, message);
     QVERIFY(await(sent) && sent.value());
     const QString id = sent.value()->id;
-    QTRY_VERIFY(ada->context->messages()->message(m_ids.general, id));
-    QCOMPARE(ada->context->messages()->message(m_ids.general, id)->content,
+    QTRY_VERIFY(ada->context()->messages()->message(m_ids.general, id));
+    QCOMPARE(ada->context()->messages()->message(m_ids.general, id)->content,
              QStringLiteral("through the hub"));
-    QCOMPARE(ada->context->readStates()->unreadCount(m_ids.general), unreadBefore + 1);
-    QTRY_VERIFY(bruno->context->messages()->message(m_ids.general, id));
-    QCOMPARE(bruno->context->readStates()->unreadCount(m_ids.general), 0);
+    QCOMPARE(ada->context()->readStates()->unreadCount(m_ids.general), unreadBefore + 1);
+    QTRY_VERIFY(bruno->context()->messages()->message(m_ids.general, id));
+    QCOMPARE(bruno->context()->readStates()->unreadCount(m_ids.general), 0);
   }
 
   void typingShowsAndExpires() {
@@ -234,21 +233,21 @@ private Q_SLOTS:
   void anUnauthorizedStartRefreshesTheSessionOnce() {
     auto ada = client("ada");
     // A token the service refuses but the client cannot tell from a good one (it has no exp).
-    ada->credentials.write(CredentialStore::accessTokenKey, QStringLiteral("refused-token"));
+    ada->credentials().write(CredentialStore::accessTokenKey, QStringLiteral("refused-token"));
     QVERIFY(awaitHub(ada->hub()->startSignalR()).ok);
     QCOMPARE(ada->status()->status(), QStringLiteral("connected"));
     QVERIFY(ada->accessToken() != QLatin1String("refused-token"));
-    QCOMPARE(ada->network.count("POST", QStringLiteral("/auth/refresh")), 1);
+    QCOMPARE(ada->network().count("POST", QStringLiteral("/auth/refresh")), 1);
     QCOMPARE(negotiations(*ada), 2);
   }
 
   void anUnauthorizedStartWithoutARenewalIsDisconnected() {
     auto ada = client("ada");
-    ada->credentials.write(CredentialStore::accessTokenKey, QStringLiteral("refused-token"));
-    ada->credentials.write(CredentialStore::refreshTokenKey, QStringLiteral("refused-refresh"));
+    ada->credentials().write(CredentialStore::accessTokenKey, QStringLiteral("refused-token"));
+    ada->credentials().write(CredentialStore::refreshTokenKey, QStringLiteral("refused-refresh"));
     QVERIFY(!awaitHub(ada->hub()->startSignalR()).ok);
     QCOMPARE(ada->status()->status(), QStringLiteral("disconnected"));
-    QCOMPARE(ada->network.count("POST", QStringLiteral("/auth/refresh")), 1);
+    QCOMPARE(ada->network().count("POST", QStringLiteral("/auth/refresh")), 1);
     QCOMPARE(negotiations(*ada), 1);
   }
 
@@ -264,7 +263,7 @@ private Q_SLOTS:
     QCOMPARE(negotiations(*ada), 2);
 
     // Without a token the restart is a stop.
-    ada->credentials.remove(CredentialStore::accessTokenKey);
+    ada->credentials().remove(CredentialStore::accessTokenKey);
     QVERIFY(!awaitHub(ada->hub()->restartSignalR()).ok);
     QCOMPARE(ada->status()->status(), QStringLiteral("disconnected"));
     QVERIFY(!ada->hub()->connection());
@@ -275,13 +274,13 @@ private Q_SLOTS:
     auto ada = client("ada");
     QVERIFY(awaitHub(ada->hub()->joinChannel(m_ids.general)).ok);
     auto* before = ada->hub()->connection();
-    auto refreshed = ada->context->session()->refreshSession(true);
+    auto refreshed = ada->context()->session()->refreshSession(true);
     QVERIFY(await(refreshed));
     QTRY_VERIFY(ada->hub()->connection() && ada->hub()->connection() != before);
     QTRY_COMPARE(ada->status()->status(), QStringLiteral("connected"));
     QTRY_COMPARE(ada->hub()->joinedChannelId(), m_ids.general);
 
-    QVERIFY(await(ada->context->session()->signOut()));
+    QVERIFY(await(ada->context()->session()->signOut()));
     QVERIFY(!ada->hub()->connection());
     QCOMPARE(ada->status()->status(), QStringLiteral("disconnected"));
   }

@@ -1,7 +1,6 @@
 // The service goes away and comes back on the same port with the same data: the client reconnects on
 // its retry schedule and rejoins its groups, or, once the retries are spent, waits for a restart.
-#include "ServiceProcess.h"
-#include "support/RealtimeClient.h"
+#include "DemoService.h"
 
 #include <QTcpServer>
 
@@ -24,12 +23,12 @@ constexpr int kRetryScheduleMs = 19000;
 class RealtimeReconnectTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<ServiceProcess> m_service;
+  std::unique_ptr<DemoService> m_service;
   DemoIds m_ids;
 
   // A client in the lounge's #general that notes the ids of the messages the hub brings.
-  std::unique_ptr<RealtimeClient> member(const QString& user, QStringList* arrived) {
-    auto c = std::make_unique<RealtimeClient>(m_service->baseUrl());
+  std::unique_ptr<TestClient> member(const QString& user, QStringList* arrived) {
+    auto c = std::make_unique<TestClient>(m_service->baseUrl());
     if (!c->signIn(user))
       qWarning() << "[test] sign-in failed for" << user;
     c->hub()->addEventHandlers([arrived](hub::HubConnection* connection) {
@@ -44,24 +43,15 @@ class RealtimeReconnectTest : public QObject {
   }
 
   QString post(const QString& user, const QString& content) {
-    ServiceClient api(m_service->baseUrl());
-    const QString token =
-        api.post("/api/auth/login", QJsonObject{{"identifier", user}, {"password", demoPassword}})
-            .object()
-            .value("accessToken")
-            .toString();
-    return api.post("/api/channels/" + m_ids.general + "/messages", QJsonObject{{"content", content}}, token)
-        .object()
-        .value("id")
-        .toString();
+    return m_service->post(m_ids.general, user, content);
   }
 
 private Q_SLOTS:
   void initTestCase() {
-    m_service = std::make_unique<ServiceProcess>(
-        QStringList{"--seed", "demo", "--listen", QStringLiteral("127.0.0.1:%1").arg(freePort())});
+    m_service = std::make_unique<DemoService>(
+        QStringList{"--listen", QStringLiteral("127.0.0.1:%1").arg(freePort())});
     QVERIFY(m_service->start());
-    m_ids = DemoIds::read(m_service->baseUrl());
+    m_ids = m_service->ids();
   }
 
   void reconnectsWithinTheScheduleAndRejoins() {
@@ -73,13 +63,13 @@ private Q_SLOTS:
     QTRY_VERIFY(adaSaw.contains(before));
     ada->statuses.clear();
 
-    m_service->stop();
+    m_service->process().stop();
     QElapsedTimer outage;
     outage.start();
     QTRY_COMPARE(ada->status()->status(), QStringLiteral("connecting"));
     QVERIFY(!ada->status()->latencyMs());
     QTest::qWait(1500); // down across the first retries
-    QVERIFY(m_service->start());
+    QVERIFY(m_service->process().start());
 
     QTRY_COMPARE_WITH_TIMEOUT(ada->status()->status(), QStringLiteral("connected"), kRetryScheduleMs + 5000);
     qInfo() << "[test] connected again" << outage.elapsed() << "ms after the service went away";
@@ -102,17 +92,17 @@ private Q_SLOTS:
     QCOMPARE(ada->status()->status(), QStringLiteral("connected"));
     ada->statuses.clear();
 
-    m_service->stop();
+    m_service->process().stop();
     QElapsedTimer outage;
     outage.start();
     QTRY_COMPARE_WITH_TIMEOUT(ada->status()->status(), QStringLiteral("disconnected"),
                               kRetryScheduleMs + 15000);
     QVERIFY2(outage.elapsed() >= kRetryScheduleMs - 1000, qPrintable(QString::number(outage.elapsed())));
     QCOMPARE(ada->statuses, (QStringList{"connecting", "disconnected"}));
-    QCOMPARE(ada->network.count("POST", "/hubs/chat/negotiate"), 1 + 5); // the start and five retries
+    QCOMPARE(ada->network().count("POST", "/hubs/chat/negotiate"), 1 + 5); // the start and five retries
 
     // The banner's Reconnect, once the service is back: the wished-for groups come along.
-    QVERIFY(m_service->start());
+    QVERIFY(m_service->process().start());
     QVERIFY(awaitHub(ada->hub()->restartSignalR()).ok);
     QCOMPARE(ada->status()->status(), QStringLiteral("connected"));
     QCOMPARE(ada->hub()->joinedServerIds(), QSet<QString>{m_ids.lounge});

@@ -3,21 +3,16 @@
 // The demo service with an empty text channel "composer" in the lounge (made by ada, the owner), the
 // client layer under test (ada's unless told) and a listening client (bruno's unless told), both signed in
 // with their hubs connected.
-#include "ServiceProcess.h"
+#include "ChannelFixture.h"
 #include "composer/ChannelComposerViewModel.h"
 #include "composer/OpusEncoder.h"
 #include "composer/WebmWriter.h"
 #include "core/api/MessageApi.h"
-#include "core/api/ServerApi.h"
-#include "core/session/AuthStore.h"
-#include "core/settings/SettingsStore.h"
 #include "core/state/HubStatusStore.h"
 #include "core/state/MessageStore.h"
 #include "core/state/RecordModels.h"
 #include "core/state/ServerStore.h"
-#include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
-#include "support/RealtimeClient.h"
 
 #include <QAudioDevice>
 #include <QClipboard>
@@ -28,7 +23,6 @@
 #include <QImage>
 #include <QMediaDevices>
 #include <QMimeData>
-#include <QObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -37,39 +31,29 @@
 
 namespace murmela::testing {
 
-class ComposerFixture : public QObject {
+class ComposerFixture : public ChannelFixture {
   Q_OBJECT
-  Q_PROPERTY(QString serverId READ serverId CONSTANT)
-  Q_PROPERTY(QString channelId READ channelId CONSTANT)
   Q_PROPERTY(QString otherChannelId READ otherChannelId CONSTANT)
   Q_PROPERTY(QString listenerId READ listenerId CONSTANT)
 public:
   explicit ComposerFixture(QString user = QStringLiteral("ada"), QString listener = QStringLiteral("bruno"),
                            QObject* parent = nullptr) :
-      QObject(parent),
+      ChannelFixture(parent),
       m_userName(std::move(user)), m_listenerName(std::move(listener)) {}
 
   bool start() {
-    if (!m_service.start())
+    if (!startWithChannel(QStringLiteral("composer")))
       return false;
-    m_ids = DemoIds::read(m_service.baseUrl());
-    ServiceClient api(m_service.baseUrl());
-    const Reply created = api.post("/api/servers/" + m_ids.lounge + "/channels",
-                                   QJsonObject{{"name", "composer"}, {"type", "text"}}, token("ada"));
-    m_channelId = created.object().value("id").toString();
     m_user = signIn(m_userName);
     m_listener = signIn(m_listenerName);
-    if (m_channelId.isEmpty() || !m_user || !m_listener)
+    if (!m_user || !m_listener)
       return false;
-    m_user->context->settings()->setLocalePreference("en");
     // The listener is in the channel as an open view would be.
     return awaitHub(m_listener->hub()->joinChannel(m_channelId)).ok;
   }
 
-  ClientContext* context() const { return m_user ? m_user->context.get() : nullptr; }
-  QString serverId() const { return m_ids.lounge; }
-  QString channelId() const { return m_channelId; }
-  QString otherChannelId() const { return m_ids.general; }
+  ClientContext* context() const { return m_user ? m_user->context() : nullptr; }
+  QString otherChannelId() const { return ids().general; }
   QString listenerId() const { return idOf(m_listener.get()); }
 
   // A file of `size` random bytes; returns its URL.
@@ -136,11 +120,11 @@ public:
   Q_INVOKABLE QVariantList ownMessages() const { return messagesOf(m_user.get()); }
   Q_INVOKABLE QVariantList listenerMessages() const { return messagesOf(m_listener.get()); }
   Q_INVOKABLE QVariantList listenerTyping() const {
-    return m_listener->context->hubStatus()->typingFor(m_channelId);
+    return m_listener->context()->hubStatus()->typingFor(m_channelId);
   }
   Q_INVOKABLE QStringList toasts() const {
     QStringList out;
-    ToastStore* toasts = m_user->context->toasts();
+    ToastStore* toasts = m_user->context()->toasts();
     for (int row = 0; row < toasts->rowCount(); ++row)
       out << toasts->data(toasts->index(row), ToastStore::MessageRole).toString();
     return out;
@@ -149,7 +133,7 @@ public:
   // Downloads the attachment through its access URL, as the user, and compares it with the file.
   Q_INVOKABLE bool attachmentMatches(const QString& messageId, const QString& attachmentId,
                                      const QString& fileUrl) {
-    auto url = m_user->context->messageApi()->getAttachmentAccessUrl(m_channelId, messageId, attachmentId);
+    auto url = m_user->context()->messageApi()->getAttachmentAccessUrl(m_channelId, messageId, attachmentId);
     if (!await(url) || !url.value())
       return false;
     ServiceClient api(m_service.baseUrl());
@@ -161,10 +145,11 @@ public:
   // The service's copy of the message, read as the listener.
   Q_INVOKABLE QVariantMap serviceMessage(const QString& messageId) {
     ServiceClient api(m_service.baseUrl());
-    for (const QJsonValue& m : api.get("/api/channels/" + m_channelId + "/messages", token(m_listenerName))
-                                   .object()
-                                   .value("messages")
-                                   .toArray()) {
+    for (const QJsonValue& m :
+         api.get("/api/channels/" + m_channelId + "/messages", m_service.token(m_listenerName))
+             .object()
+             .value("messages")
+             .toArray()) {
       if (m.toObject().value("id").toString() == messageId)
         return m.toObject().toVariantMap();
     }
@@ -174,24 +159,26 @@ public:
   // What the owner (ada) does to the channel and to the user, through the service.
   Q_INVOKABLE bool setSlowmode(int seconds) {
     return ServiceClient(m_service.baseUrl())
-               .request("PATCH", "/api/servers/" + m_ids.lounge + "/channels/" + m_channelId,
-                        QJsonObject{{"slowmodeSeconds", seconds}}, token("ada"))
+               .request("PATCH", "/api/servers/" + ids().lounge + "/channels/" + m_channelId,
+                        QJsonObject{{"slowmodeSeconds", seconds}}, m_service.token("ada"))
                .status == 200;
   }
   Q_INVOKABLE bool setTextMuted(bool muted) {
     return ServiceClient(m_service.baseUrl())
-               .request("PUT", memberPath() + "/text-mute", QJsonObject{{"isTextMuted", muted}}, token("ada"))
+               .request("PUT", memberPath() + "/text-mute", QJsonObject{{"isTextMuted", muted}},
+                        m_service.token("ada"))
                .status == 204;
   }
   Q_INVOKABLE bool timeOutFor(int ms) {
     const QString until = QDateTime::currentDateTimeUtc().addMSecs(ms).toString(Qt::ISODateWithMs);
     return ServiceClient(m_service.baseUrl())
-               .request("PUT", memberPath() + "/timeout", QJsonObject{{"untilUtc", until}}, token("ada"))
+               .request("PUT", memberPath() + "/timeout", QJsonObject{{"untilUtc", until}},
+                        m_service.token("ada"))
                .status == 204;
   }
   // The slow mode of the channel as the client under test knows it.
   Q_INVOKABLE int knownSlowmode() const {
-    for (const Channel& channel : context()->servers()->channels(m_ids.lounge)) {
+    for (const Channel& channel : context()->servers()->channels(ids().lounge)) {
       if (channel.id == m_channelId)
         return channel.slowmodeSeconds;
     }
@@ -201,59 +188,33 @@ public:
   Q_INVOKABLE int postElsewhere(const QString& content) {
     return ServiceClient(m_service.baseUrl())
         .post("/api/channels/" + m_channelId + "/messages", QJsonObject{{"content", content}},
-              token(m_userName))
+              m_service.token(m_userName))
         .status;
   }
 
 private:
-  QString memberPath() const { return "/api/servers/" + m_ids.lounge + "/members/" + idOf(m_user.get()); }
-  static QString idOf(RealtimeClient* client) {
-    return client->context->authStore()->currentUserId().value_or(QString());
-  }
+  QString memberPath() const { return "/api/servers/" + ids().lounge + "/members/" + idOf(m_user.get()); }
+  static QString idOf(TestClient* client) { return client->userId(); }
 
-  std::unique_ptr<RealtimeClient> signIn(const QString& user) {
-    auto client = std::make_unique<RealtimeClient>(m_service.baseUrl());
-    if (!client->signIn(user))
-      return nullptr;
-    ClientContext* ctx = client->context.get();
-    if (!awaitHub(ctx->realtime()->startSignalR()).ok)
-      return nullptr;
-    auto list = ctx->serverApi()->getAll();
-    if (!await(list) || !list.value())
-      return nullptr;
-    ctx->servers()->setServers(*list.value());
-    auto loaded = ctx->serverStructure()->refreshServerStructure(m_ids.lounge);
-    if (!await(loaded))
-      return nullptr;
-    ctx->servers()->setActiveServer(m_ids.lounge);
-    if (!awaitHub(ctx->realtime()->joinServer(m_ids.lounge)).ok)
+  std::unique_ptr<TestClient> signIn(const QString& user) {
+    auto client = m_service.connect(user);
+    if (!client || !client->openServer(ids().lounge))
       return nullptr;
     return client;
   }
 
-  QVariantList messagesOf(RealtimeClient* client) const {
+  QVariantList messagesOf(TestClient* client) const {
     QVariantList out;
-    for (const Message& message : client->context->messages()->messages(m_channelId))
+    for (const Message& message : client->context()->messages()->messages(m_channelId))
       out.append(toVariantMap(message));
     return out;
   }
 
-  QString token(const QString& user) const {
-    ServiceClient api(m_service.baseUrl());
-    return api.post("/api/auth/login", QJsonObject{{"identifier", user}, {"password", demoPassword}})
-        .object()
-        .value("accessToken")
-        .toString();
-  }
-
-  ServiceProcess m_service{{"--seed", "demo"}};
-  DemoIds m_ids;
-  QString m_channelId;
   QTemporaryDir m_files;
   QString m_userName;
   QString m_listenerName;
-  std::unique_ptr<RealtimeClient> m_user;
-  std::unique_ptr<RealtimeClient> m_listener;
+  std::unique_ptr<TestClient> m_user;
+  std::unique_ptr<TestClient> m_listener;
 };
 
 } // namespace murmela::testing

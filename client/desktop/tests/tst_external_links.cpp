@@ -1,8 +1,8 @@
 // The external-link guard (which links ask, which are ignored, how they open with and without a host) and
 // the attachment save's answers.
+#include "Await.h"
 #include "ScriptedHost.h"
 #include "core/ClientContext.h"
-#include "core/api/tests/support/Await.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/ToastStore.h"
 #include "desktop/AttachmentSaver.h"

@@ -1,8 +1,8 @@
 // A sign-in that cannot be renewed reloads the client layer, which then shows the sign-in screen.
+#include "FakeHttpServer.h"
 #include "app/ClientLayerHolder.h"
 #include "core/ClientContext.h"
 #include "core/api/ServerApi.h"
-#include "core/api/tests/support/FakeHttpServer.h"
 #include "core/session/AuthStore.h"
 #include "core/session/Session.h"
 
@@ -11,11 +11,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
 
 using namespace murmela;
 using namespace murmela::testing;

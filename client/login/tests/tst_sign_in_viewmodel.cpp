@@ -1,9 +1,9 @@
 // The decisions of the sign-in form and of the sessions list.
+#include "Await.h"
+#include "FakeHttpServer.h"
 #include "ServiceProcess.h"
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
-#include "core/api/tests/support/Await.h"
-#include "core/api/tests/support/FakeHttpServer.h"
 #include "core/session/AuthStore.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/Session.h"

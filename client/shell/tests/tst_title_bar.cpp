@@ -7,11 +7,6 @@
 #include <QQuickWindow>
 #include <QtTest>
 
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
-
 using namespace murmela;
 
 namespace {

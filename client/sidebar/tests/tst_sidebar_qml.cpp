@@ -14,11 +14,6 @@
 
 #include <QtTest>
 
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
-
 using namespace murmela;
 using namespace murmela::testing;
 

@@ -1,33 +1,20 @@
 // The channel view rendered offscreen against the local service: paging, jumps and live messages.
+#include "QuickTestSetup.h"
 #include "TimelineFixture.h"
 
 #include <QQmlContext>
-#include <QQmlEngine>
 #include <QtQuickTest>
-
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
 
 using namespace murmela;
 
-class Setup : public QObject {
-  Q_OBJECT
-public Q_SLOTS:
-  void applicationAvailable() { m_started = m_fixture.start(200) && m_fixture.signInAda(); }
-  void qmlEngineAvailable(QQmlEngine* engine) {
-    if (!m_started)
-      qFatal("the local service or ada's client layer did not start");
-    engine->addImportPath(QStringLiteral("qrc:/"));
-    m_fixture.context()->attachTo(engine);
+class Setup : public testing::QuickTestSetup {
+  bool start() override { return m_fixture.start(200) && m_fixture.signInAda(); }
+  ClientContext* contextFor(QQmlEngine* engine) override {
     engine->rootContext()->setContextProperty(QStringLiteral("fixture"), &m_fixture);
+    return m_fixture.context();
   }
 
-private:
-  murmela::testing::TimelineFixture m_fixture;
-  bool m_started = false;
+  testing::TimelineFixture m_fixture;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(timeline_qml, Setup)
-#include "tst_timeline_qml.moc"

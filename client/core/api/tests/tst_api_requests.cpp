@@ -1,12 +1,12 @@
 // What goes over the wire: paths, queries, bodies and headers of the API groups, and the storage
 // upload with its failure texts.
+#include "Await.h"
+#include "FakeHttpServer.h"
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
 #include "core/api/MessageApi.h"
 #include "core/api/ServerApi.h"
 #include "core/api/StorageUpload.h"
-#include "core/api/tests/support/Await.h"
-#include "core/api/tests/support/FakeHttpServer.h"
 #include "core/host/HostBridge.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/Session.h"

@@ -1,5 +1,8 @@
 // The session's request rules against the real local service (and, for the answers the service never
 // gives, against a scripted server).
+#include "Await.h"
+#include "FakeHttpServer.h"
+#include "RecordingNetwork.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
 #include "core/ClientContext.h"
@@ -7,9 +10,6 @@
 #include "core/api/RestClient.h"
 #include "core/api/ServerApi.h"
 #include "core/api/UserApi.h"
-#include "core/api/tests/support/Await.h"
-#include "core/api/tests/support/FakeHttpServer.h"
-#include "core/api/tests/support/RecordingNetwork.h"
 #include "core/session/AuthStore.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/PresencePreferenceStore.h"

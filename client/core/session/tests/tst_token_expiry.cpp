@@ -1,4 +1,4 @@
-#include "core/api/tests/support/Await.h"
+#include "Await.h"
 #include "core/session/TokenExpiry.h"
 
 #include <QTest>

@@ -52,7 +52,7 @@ private Q_SLOTS:
   void markReadQuietly() {
     DemoClient ada(m_service.baseUrl());
     QVERIFY(ada.signIn("ada"));
-    auto center = ada.context->notificationApi()->getCenter();
+    auto center = ada.context()->notificationApi()->getCenter();
     QVERIFY(awaitValue(center));
     const auto unread =
         std::find_if(center.value()->notifications.begin(), center.value()->notifications.end(),
@@ -63,7 +63,7 @@ private Q_SLOTS:
         ada.reloaders()->markNotificationsReadQuietly({{"notificationIds", QJsonArray{unread->id}}});
     QVERIFY(awaitValue(marked));
     QVERIFY(*marked.value());
-    auto after = ada.context->notificationApi()->getUnreadCount();
+    auto after = ada.context()->notificationApi()->getUnreadCount();
     QVERIFY(awaitValue(after));
     QCOMPARE(*after.value(), center.value()->unreadCount - 1);
 
@@ -85,7 +85,7 @@ private Q_SLOTS:
     DemoClient ada(m_service.baseUrl());
     QVERIFY(ada.signIn("ada"));
     auto late = ada.reloaders()->reloadFriendsOverview();
-    ada.context->runSignOutResets();
+    ada.context()->runSignOutResets();
     QVERIFY(awaitValue(late));
     QVERIFY(!*late.value());
     QVERIFY(ada.friends()->friends().isEmpty());

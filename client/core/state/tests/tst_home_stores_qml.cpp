@@ -1,5 +1,6 @@
 // The home-side stores as QML sees them: the singletons are the client context's own objects, and
 // bindings follow their changes.
+#include "QuickTestSetup.h"
 #include "core/ClientContext.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/FriendsStore.h"
@@ -10,11 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
-
 using namespace murmela;
 
 class HomeStoresQmlTest : public QObject {
@@ -23,9 +19,8 @@ private Q_SLOTS:
   void singletonsFollowTheContextsStores() {
     QTemporaryDir dir;
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
     ClientContext context(dir.filePath("storage.json"), nullptr);
-    context.attachTo(&engine);
+    testing::prepareQmlEngine(&engine, &context);
 
     QQmlComponent component(&engine);
     component.setData(R"(

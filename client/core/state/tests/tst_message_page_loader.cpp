@@ -1,11 +1,11 @@
 // Channel history pages against the real local service with the demo data.
-#include "HoldingNetwork.h"
+#include "Await.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
+#include "TestClient.h"
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
 #include "core/api/ServerApi.h"
-#include "core/api/tests/support/Await.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/Session.h"
 #include "core/state/MessagePageLoader.h"
@@ -20,25 +20,10 @@ using namespace murmela::testing;
 
 namespace {
 
-struct Client {
-  QTemporaryDir dir;
-  MemoryCredentialStore credentials;
-  HoldingNetwork network;
-  std::unique_ptr<ClientContext> context;
-
-  explicit Client(const QUrl& service) {
-    ClientContext::Options options;
-    options.storagePath = dir.filePath(QStringLiteral("storage.json"));
-    options.credentials = &credentials;
-    options.serviceBaseUrl = service;
-    options.network = &network;
-    context = std::make_unique<ClientContext>(options, nullptr);
-    auto login = context->authApi()->login(QStringLiteral("ada"), QStringLiteral("murmela-demo"));
-    if (await(login) && login.value())
-      context->session()->persistSession(*login.value());
-  }
-  MessageStore* store() const { return context->messages(); }
-  MessagePageLoader* loader() const { return context->messagePages(); }
+struct Client : TestClient {
+  explicit Client(const QUrl& service) : TestClient(service) { signIn(QStringLiteral("ada")); }
+  MessageStore* store() const { return context()->messages(); }
+  MessagePageLoader* loader() const { return context()->messagePages(); }
 };
 
 QStringList contents(const QList<Message>& messages) {
@@ -157,24 +142,24 @@ private Q_SLOTS:
   void anOlderPageForAReplacedListIsDropped() {
     Client ada(m_service.baseUrl());
     QVERIFY(await(ada.loader()->loadChannel(m_channelId)));
-    ada.network.setHolding(true);
+    ada.network().setHolding(true);
     auto older = ada.loader()->loadOlder(m_channelId);
     QVERIFY(older);
-    ada.network.setHolding(false);
+    ada.network().setHolding(false);
     // The channel is opened again (its list is loaded anew) while the older page is on its way.
     QVERIFY(await(ada.loader()->loadChannel(m_channelId)));
-    ada.network.release();
+    ada.network().release();
     QTRY_VERIFY(older->isFinished());
     QVERIFY(older->isDropped());
     QCOMPARE(contents(ada.store()->messages(m_channelId)), numbered(10, 59));
     QVERIFY(!ada.store()->isLoading(m_channelId));
 
     // Nor does anything land after a sign-out.
-    ada.network.setHolding(true);
+    ada.network().setHolding(true);
     auto late = ada.loader()->loadChannel(m_channelId);
-    ada.network.setHolding(false);
-    ada.context->runSignOutResets();
-    ada.network.release();
+    ada.network().setHolding(false);
+    ada.context()->runSignOutResets();
+    ada.network().release();
     QTRY_VERIFY(late.isFinished());
     QVERIFY(late.isDropped());
     QVERIFY(!ada.store()->hasMessages(m_channelId));

@@ -1,3 +1,4 @@
+#include "QuickTestSetup.h"
 #include "core/ClientContext.h"
 #include "core/state/MessageStore.h"
 #include "core/state/ReadStateStore.h"
@@ -10,11 +11,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#ifdef MURMELA_IMPORT_QML_PLUGIN
-#include <QQmlEngineExtensionPlugin>
-Q_IMPORT_QML_PLUGIN(MurmelaPlugin)
-#endif
 
 using namespace murmela;
 
@@ -239,8 +235,7 @@ private Q_SLOTS:
     context.messages()->setMessages("c", {message("m1"), quoting}, false, QStringLiteral("m1"));
 
     QQuickView view;
-    context.attachTo(view.engine());
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    testing::prepareQmlEngine(view.engine(), &context);
     view.setInitialProperties({{"channelId", "c"}});
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(300, 400);

@@ -1,11 +1,11 @@
 // Server structure loads against the real local service with the demo data.
-#include "HoldingNetwork.h"
+#include "Await.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
+#include "TestClient.h"
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
 #include "core/api/ServerApi.h"
-#include "core/api/tests/support/Await.h"
 #include "core/session/CredentialStore.h"
 #include "core/session/Session.h"
 #include "core/settings/SettingsStore.h"
@@ -26,28 +26,12 @@ Q_DECLARE_METATYPE(murmela::VoiceChannelsSnapshot)
 namespace {
 
 // One client layer signed in as a demo user, on a network that can hold answers back.
-struct Client {
-  QTemporaryDir dir;
-  MemoryCredentialStore credentials;
-  HoldingNetwork network;
-  std::unique_ptr<ClientContext> context;
-
-  Client(const QUrl& service, const QString& username) {
-    ClientContext::Options options;
-    options.storagePath = dir.filePath(QStringLiteral("storage.json"));
-    options.credentials = &credentials;
-    options.serviceBaseUrl = service;
-    options.network = &network;
-    context = std::make_unique<ClientContext>(options, nullptr);
-    context->settings()->setLocalePreference(QStringLiteral("en"));
-    auto login = context->authApi()->login(username, QStringLiteral("murmela-demo"));
-    if (await(login) && login.value())
-      context->session()->persistSession(*login.value());
-  }
-  bool signedIn() const { return credentials.read(CredentialStore::accessTokenKey).has_value(); }
-  ServerStore* servers() const { return context->servers(); }
-  ServerStructureLoader* loader() const { return context->serverStructure(); }
-  ServerApi* api() const { return context->serverApi(); }
+struct Client : TestClient {
+  Client(const QUrl& service, const QString& username) : TestClient(service) { signIn(username); }
+  bool signedIn() const { return !accessToken().isEmpty(); }
+  ServerStore* servers() const { return context()->servers(); }
+  ServerStructureLoader* loader() const { return context()->serverStructure(); }
+  ServerApi* api() const { return context()->serverApi(); }
 
   QString serverNamed(const QString& name) {
     auto all = api()->getAll();
@@ -134,7 +118,7 @@ private Q_SLOTS:
     QCOMPARE(store->commands(lounge).first().name, QStringLiteral("roll"));
 
     // Every text channel has a count now; the service's own numbers for the unread ones.
-    ReadStateStore* reads = ada.context->readStates();
+    ReadStateStore* reads = ada.context()->readStates();
     auto serviceStates = ada.api()->getChannelReadStates(lounge);
     QVERIFY(await(serviceStates));
     for (const Channel& c : channels) {
@@ -186,7 +170,7 @@ private Q_SLOTS:
     QVERIFY(!ada.servers()->hasChannels(foreign));
     QVERIFY(!ada.servers()->hasMembers(foreign));
     QVERIFY(!ada.servers()->memberDirectoryState(foreign));
-    QVERIFY(ada.context->readStates()->countsMap().isEmpty());
+    QVERIFY(ada.context()->readStates()->countsMap().isEmpty());
   }
 
   void refreshMovesTheSelectionOffADeletedChannel() {
@@ -242,10 +226,10 @@ private Q_SLOTS:
         lobby = c.toObject().value("id").toString();
 
     // The first load reads the old name, but its answer is held back.
-    ada.network.setHolding(true);
+    ada.network().setHolding(true);
     auto older = ada.loader()->loadServerStructure(games);
-    ada.network.setHolding(false);
-    QTRY_COMPARE(ada.network.heldCount(), 9);
+    ada.network().setHolding(false);
+    QTRY_COMPARE(ada.network().heldCount(), 9);
     QCOMPARE(raw.request("PATCH", "/api/servers/" + games + "/channels/" + lobby,
                          QJsonObject{{"name", "lobby"}, {"topic", QJsonValue::Null}}, brunoToken)
                  .status,
@@ -255,7 +239,7 @@ private Q_SLOTS:
     QVERIFY(!idNamed(ada.servers()->channels(games), "lobby").isEmpty());
 
     QSignalSpy changed(ada.servers(), &ServerStore::channelsChanged);
-    ada.network.release();
+    ada.network().release();
     QVERIFY(await(older));
     QVERIFY(older.value());
     // The late answer is not written, and its caller gets the lists as they now stand.
@@ -269,21 +253,21 @@ private Q_SLOTS:
   void answersAfterSignOutOrRemovalAreDropped() {
     Client ada(m_service.baseUrl(), "ada");
     const QString lounge = ada.serverNamed("Murmela Lounge");
-    ada.network.setHolding(true);
+    ada.network().setHolding(true);
     auto beforeSignOut = ada.loader()->loadServerStructure(lounge);
-    ada.network.setHolding(false);
-    ada.context->runSignOutResets();
-    ada.network.release();
+    ada.network().setHolding(false);
+    ada.context()->runSignOutResets();
+    ada.network().release();
     QTRY_VERIFY(beforeSignOut.isFinished());
     QVERIFY(beforeSignOut.isDropped());
     QVERIFY(!ada.servers()->hasChannels(lounge));
 
     ada.serverNamed("Murmela Lounge");
-    ada.network.setHolding(true);
+    ada.network().setHolding(true);
     auto beforeRemoval = ada.loader()->loadServerStructure(lounge);
-    ada.network.setHolding(false);
+    ada.network().setHolding(false);
     ada.servers()->removeServer(lounge);
-    ada.network.release();
+    ada.network().release();
     QTRY_VERIFY(beforeRemoval.isFinished());
     QVERIFY(!ada.servers()->hasChannels(lounge));
     QVERIFY(!ada.servers()->hasMembers(lounge));
@@ -318,8 +302,8 @@ private Q_SLOTS:
     ada.loader()->loadMoreMembers(lounge);
     QTRY_VERIFY(!store->memberDirectoryState(lounge)->loading);
     QCOMPARE(store->memberDirectory(lounge).size(), 2);
-    QCOMPARE(ada.context->toasts()->toasts().size(), 1);
-    QCOMPARE(ada.context->toasts()->toasts().first().type, ToastStore::Type::Error);
+    QCOMPARE(ada.context()->toasts()->toasts().size(), 1);
+    QCOMPARE(ada.context()->toasts()->toasts().first().type, ToastStore::Type::Error);
   }
 };
 

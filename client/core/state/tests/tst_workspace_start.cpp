@@ -4,34 +4,10 @@
 #include "core/state/ServerStore.h"
 #include "core/state/WorkspaceStartLoads.h"
 
-#include <QNetworkRequest>
 #include <QTest>
 
 using namespace murmela;
 using namespace murmela::testing;
-
-namespace {
-
-// Sends "/api/servers" to a closed port, every other request to the service: the server list is
-// unreadable while the rest of the workspace start works.
-class ServerListDown : public QNetworkAccessManager {
-public:
-  using QNetworkAccessManager::QNetworkAccessManager;
-
-protected:
-  QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override {
-    if (request.url().path() == QLatin1String("/api/servers")) {
-      QNetworkRequest closed = request;
-      QUrl url = request.url();
-      url.setPort(9);
-      closed.setUrl(url);
-      return QNetworkAccessManager::createRequest(op, closed, data);
-    }
-    return QNetworkAccessManager::createRequest(op, request, data);
-  }
-};
-
-} // namespace
 
 class WorkspaceStartTest : public QObject {
   Q_OBJECT
@@ -45,14 +21,14 @@ private Q_SLOTS:
     QVERIFY(ada.signIn("ada"));
     QObject page;
     QList<ConversationSummary> early;
-    auto start = loadWorkspaceStart(*ada.context,
+    auto start = loadWorkspaceStart(*ada.context(),
                                     {&page, [&](const QList<ConversationSummary>& list) { early = list; }});
     QVERIFY(awaitValue(start));
     const WorkspaceStart& result = *start.value();
 
     QVERIFY(result.serversLoaded);
     QStringList serverNames;
-    for (const Server& s : ada.context->servers()->servers())
+    for (const Server& s : ada.context()->servers()->servers())
       serverNames << s.name;
     serverNames.sort();
     QCOMPARE(serverNames, QStringList({"Game Night", "Murmela Lounge"}));
@@ -80,13 +56,16 @@ private Q_SLOTS:
   // Without the server list the page opens without servers and without the notification centre; the
   // friends and the conversations, which write their own stores, are still there.
   void workspaceStartWithoutTheServerList() {
-    DemoClient ada(m_service.baseUrl(), new ServerListDown);
+    DemoClient ada(m_service.baseUrl());
+    // The server list is unreadable while the rest of the workspace start works.
+    ada.network().failingPath = QStringLiteral("/api/servers");
+    ada.network().failing = true;
     QVERIFY(ada.signIn("ada"));
     QObject page;
-    auto start = loadWorkspaceStart(*ada.context, {&page, {}});
+    auto start = loadWorkspaceStart(*ada.context(), {&page, {}});
     QVERIFY(awaitValue(start));
     QVERIFY(!start.value()->serversLoaded);
-    QVERIFY(ada.context->servers()->servers().isEmpty());
+    QVERIFY(ada.context()->servers()->servers().isEmpty());
     QVERIFY(!ada.notifications()->hydrated());
     QVERIFY(ada.notifications()->notifications().isEmpty());
     QCOMPARE(friendNames(*ada.friends()), QStringList({"bruno", "chen"}));
@@ -97,7 +76,7 @@ private Q_SLOTS:
   void workspaceStartWithNoService() {
     DemoClient ada(QUrl(QStringLiteral("http://127.0.0.1:9")));
     QObject page;
-    auto start = loadWorkspaceStart(*ada.context, {&page, {}});
+    auto start = loadWorkspaceStart(*ada.context(), {&page, {}});
     QVERIFY(awaitValue(start));
     QVERIFY(!start.value()->serversLoaded);
     QVERIFY(ada.friends()->overviewLoaded());
@@ -112,11 +91,11 @@ private Q_SLOTS:
     DemoClient ada(m_service.baseUrl());
     QVERIFY(ada.signIn("ada"));
     auto page = std::make_unique<QObject>();
-    auto start = loadWorkspaceStart(*ada.context, {page.get(), {}});
+    auto start = loadWorkspaceStart(*ada.context(), {page.get(), {}});
     page.reset();
     QVERIFY(await(start));
     QVERIFY(start.isDropped());
-    QVERIFY(ada.context->servers()->servers().isEmpty());
+    QVERIFY(ada.context()->servers()->servers().isEmpty());
     QVERIFY(ada.friends()->friends().isEmpty());
     QVERIFY(ada.conversations()->summaries().isEmpty());
     QVERIFY(!ada.notifications()->hydrated());

@@ -1,6 +1,10 @@
-#include "HoldingNetwork.h"
+#pragma once
 
-#include <QTimer>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <algorithm>
+#include <cstring>
 
 namespace murmela::testing {
 
@@ -67,23 +71,4 @@ private:
   bool m_released = false;
 };
 
-void HoldingNetwork::release() {
-  const auto held = std::exchange(m_held, {});
-  for (const auto& reply : held) {
-    if (reply)
-      reply->release();
-  }
-}
-
-QNetworkReply* HoldingNetwork::createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) {
-  QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
-  if (!m_holding)
-    return reply;
-  auto* held = new HeldReply(reply, this);
-  m_held.append(held);
-  return held;
-}
-
 } // namespace murmela::testing
-
-#include "HoldingNetwork.moc"
