@@ -31,7 +31,7 @@ private Q_SLOTS:
     m_storage = std::make_unique<LocalStorage>(m_dir.filePath(QStringLiteral("ls.json")));
     m_settings = std::make_unique<SettingsStore>(m_storage.get());
     m_settings->setLocalePreference(QStringLiteral("en"));
-    m_localization = std::make_unique<Localization>(m_settings.get());
+    m_localization = std::make_unique<Localization>(m_settings->localePreference());
   }
 
   void resolveErrorMessage_data() {
