@@ -1,6 +1,8 @@
-// Start-up figures, printed, never asserted. Usage: bench_startup [runs] [program]
-//  - first frame: from starting the process to its first drawn frame, and the peak resident size then;
-//  - interactive workspace: from starting the process, signed in through a one-time handoff link
+// Start-up figures, printed, never asserted. Usage: bench_startup [runs] [program] [diagnostics program]
+//  - first frame: from starting the shipped program to its first drawn frame, and the peak resident size
+//    then;
+//  - interactive workspace, on the diagnostics build of the host (the one that reports it): from starting
+//    the process, signed in through a one-time handoff link
 //    against the local service with the demo data, to the workspace being usable (start loads done,
 //    hub connected, the first server's channel on stage).
 #include "ServiceClient.h"
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   const int runs = args.size() > 1 ? args[1].toInt() : 7;
   const QString program = args.size() > 2 ? args[2] : QStringLiteral(MURMELA_PROGRAM);
+  const QString diagnostics = args.size() > 3 ? args[3] : QStringLiteral(MURMELA_DIAGNOSTICS_PROGRAM);
 
   QList<Sample> frames;
   for (int run = 0; run < runs; ++run) {
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
     const QString code =
         api.post("/api/auth/handoff", QJsonObject{}, token).object().value("code").toString();
     const auto sample = timeUntil(
-        program,
+        diagnostics,
         {QStringLiteral("--service-url"), service.baseUrl().toString(), "murmela://auth?code=" + code},
         "MURMELA_EXIT_WHEN_WORKSPACE_READY",
         QRegularExpression(QStringLiteral("workspace interactive; peak RSS (\\d+) KiB")));

@@ -4,22 +4,15 @@
 #include "AppIdentity.h"
 #include "AutostartService.h"
 #include "CoreServices.h"
-#include "DesktopHostBridge.h"
-#include "EngineUrlPolicy.h"
+#include "FirstFrame.h"
 #include "HostConfig.h"
-#include "HostDiagnostics.h"
+#include "HostRuntime.h"
 #include "LinkForwarding.h"
 #include "MainWindow.h"
-#include "NativeCommands.h"
-#include "Tray.h"
-#include "TrayCommands.h"
-#include "app/ClientLayerHolder.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QJsonArray>
-#include <QShortcut>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +44,7 @@ HostConfig buildConfigOnLargeStack(const HostOptions& options) {
 
 } // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const StartHook& hook) {
   QApplication app(argc, argv);
   app.setApplicationName(kProductName);
   app.setApplicationVersion(kVersion);
@@ -90,72 +83,28 @@ int run(int argc, char** argv) {
   services.add(std::make_unique<AppService>());
   services.add(std::make_unique<WindowService>(kMainWindowLabel));
 
-  std::unique_ptr<Tray> tray;
-  NativeCommands nativeCommands(
-      NativeCommands::Options{options.acceptLocalDevelopmentCertificates, {}, {}, {}});
-  CommandDispatcher commands;
-  commands.registerCommand(QStringLiteral("sync_tray_menu_state"),
-                           syncTrayMenuStateCommand([&tray] { return tray ? tray->state() : nullptr; }));
-  nativeCommands.registerWith(commands);
-
   const HostConfig config = buildConfigOnLargeStack(options);
   qInfo().noquote() << "[app] service" << config.serviceBaseUrl.toString()
                     << (config.policy.isDevelopment() ? "(development policy)" : "");
 
-  MainWindow window;
-  DesktopHostBridge bridge(commands, services, config.allowList);
-  QObject::connect(&window, &QWindow::activeChanged, &bridge,
-                   [&] { bridge.emitEvent(QStringLiteral("window://focus-changed"), window.isActive()); });
-  QObject::connect(&window, &MainWindow::resized, &bridge, [&] {
-    bridge.emitEvent(
-        QStringLiteral("window://resized"),
-        QJsonObject{{QStringLiteral("width"), window.width()}, {QStringLiteral("height"), window.height()}});
-  });
-
-  // Without a menu bar on Linux, the usual keys still quit and close the window.
-  QShortcut quitShortcut(QKeySequence::Quit, &window);
-  QObject::connect(&quitShortcut, &QShortcut::activated, &app, [] { QCoreApplication::exit(0); });
-  QShortcut closeShortcut(QKeySequence::Close, &window);
-  QObject::connect(&closeShortcut, &QShortcut::activated, &window, [&window] { window.close(); });
-
-  EngineUrlPolicy urlPolicy(*config.assets, config.policy);
-  window.show();
-  ClientLayerHolder client(&window, &bridge, [&](QQmlEngine& engine) { urlPolicy.install(engine); });
-  if (!client.current()->isLoaded())
-    failStart(QStringLiteral("the client layer did not load: %1").arg(client.current()->errorString()));
-  if (!installDiagnostics(window, client.current()->context()))
-    failStart(QStringLiteral("unknown screenshot state"));
+  HostRuntime host(config, services, options.acceptLocalDevelopmentCertificates);
+  QString error;
+  if (!host.start(arguments, &error))
+    failStart(error);
+  exitAfterFirstFrameWhenAsked(host.window());
+  if (hook && !hook(host, &error))
+    failStart(error);
 
   // Links opened while this process runs arrive from later processes over the local socket.
   LinkReceiver linkReceiver(linkSocket);
-  QObject::connect(&linkReceiver, &LinkReceiver::linksReceived, &bridge, [&bridge](const QStringList& links) {
-    showMainWindow();
-    bridge.emitEvent(QStringLiteral("deep-link://new-url"), QJsonArray::fromStringList(links));
-  });
+  QObject::connect(
+      &linkReceiver, &LinkReceiver::linksReceived, &host.bridge(), [&host](const QStringList& links) {
+        showMainWindow();
+        host.bridge().emitEvent(QStringLiteral("deep-link://new-url"), QJsonArray::fromStringList(links));
+      });
   linkReceiver.listen();
 
-  // Setup step: the tray, then the "--hidden" rule.
-  QString trayError;
-  tray = Tray::create(applicationIcon(),
-                      {showMainWindow, toggleMainWindow,
-                       [&bridge](const QJsonObject& action) {
-                         bridge.emitEvent(QStringLiteral("murmela://tray-action"), action);
-                       },
-                       [] { QCoreApplication::exit(0); }},
-                      &trayError);
-  if (!tray)
-    failStart(trayError);
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    // Hiding without a tray would leave no way back to the window.
-    qWarning() << "[app] no system tray on this desktop: closing the window minimises it instead";
-    window.setCloseBehaviour(MainWindow::CloseBehaviour::Minimise);
-  }
-  if (hasHiddenFlag(arguments))
-    window.conceal();
-
-  const int status = app.exec();
-  tray.reset();
-  return status;
+  return app.exec();
 }
 
 } // namespace murmela::host

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ClientState.h"
+
+#include <QString>
+
+#include <optional>
+
+class QQuickWindow;
+
+namespace murmela::diagnostics {
+
+// The account and places the signed-in states use; scripts/screenshot fills them in against a demo
+// service through MURMELA_SCREENSHOT_USER, _PASSWORD, _SERVER, _CHANNEL, _JUMP and _COLLAPSE.
+struct ScreenshotSettings {
+  QString user;
+  QString password;
+  QString serverId;
+  QString channelId;
+  QString jumpMessageId;
+  QString collapseCategory;
+
+  static ScreenshotSettings fromEnvironment();
+};
+
+// The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar.
+// Null for an unknown name.
+std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
+                                           QQuickWindow& window);
+
+// The signed-in workspace with the user's servers: signs in through the form (again in a layer that a
+// reload brought back signed out), then waits for the start, the hub and the first server's channel and
+// members.
+ClientState workspaceState(const ScreenshotSettings& settings, QQuickWindow& window);
+
+// A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
+ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);
+
+} // namespace murmela::diagnostics
