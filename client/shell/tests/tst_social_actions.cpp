@@ -1,10 +1,10 @@
 // The social actions against the local service with the demo data: a new group from the dialog, and
 // joining by an invite code typed in the home space.
+#include "Await.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
-#include "ShellTestClient.h"
+#include "TestClient.h"
 #include "core/api/FriendsApi.h"
-#include "core/api/tests/support/Await.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ToastStore.h"
@@ -43,7 +43,7 @@ private Q_SLOTS:
   void initTestCase() { QVERIFY2(m_service.start(), qPrintable(m_service.output())); }
 
   void aNewGroupIsOpenedInTheHomeSpaceAndClosesTheDialog() {
-    ShellTestClient client(m_service.baseUrl());
+    TestClient client(m_service.baseUrl());
     QVERIFY(client.signIn(QStringLiteral("ada")));
     ClientContext* context = client.context();
     const QStringList members = friendIds(context);
@@ -75,7 +75,7 @@ private Q_SLOTS:
   }
 
   void aRefusedGroupKeepsTheDialogOpenAndShowsTheError() {
-    ShellTestClient client(m_service.baseUrl());
+    TestClient client(m_service.baseUrl());
     QVERIFY(client.signIn(QStringLiteral("ada")));
     ClientContext* context = client.context();
     SocialActions* social = SocialActions::of(context);
@@ -104,7 +104,7 @@ private Q_SLOTS:
     QFETCH(QString, code);
     QFETCH(bool, opens);
     QFETCH(ToastStore::Type, toast);
-    ShellTestClient client(m_service.baseUrl());
+    TestClient client(m_service.baseUrl());
     if (user == QLatin1String("erin")) { // not in the demo data, so a member of nothing yet
       ServiceClient(m_service.baseUrl()).registerUser(user);
       QVERIFY(client.signIn(user, QStringLiteral("password-123")));
