@@ -4,6 +4,7 @@ import QtQuick.Dialogs
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Composer
 // The composer under a text channel's stream: reply bar, attachments, link preview, command bar, the
 // field with its suggestions, and the tool row.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Murmela.Controls
+import Murmela.Composer
 // A message field driven by a DraftEditor: reports edits and caret moves, takes back the text the editor
 // sets, and hands the keys to it first. Grows with its text up to a few lines.
 ScrollView {

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Composer
 // The poll dialog of the composer.
 Popup {
     id: dialog

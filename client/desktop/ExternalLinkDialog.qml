@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Desktop
 // Asks before a link leaves the application; shown over the whole window while a link is pending.
 FocusScope {
     id: dialog

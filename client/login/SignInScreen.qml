@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Login
 // The sign-in and registration screen: a product panel beside the form card.
 Rectangle {
     id: screen

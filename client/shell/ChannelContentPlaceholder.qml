@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
+import Murmela.Shell
 // Stands in for the channel views (text timeline, voice room) until they exist: the channel on stage,
 // its topic and the server's focus text.
 Panel {

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
+import Murmela.Shell
 // Shown while signed in and the hub is not connected; Reconnect restarts it.
 Rectangle {
     id: banner

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
+import Murmela.Shell
 // Stands in for the contact panel of the home space until that screen exists: friends, a direct
 // message on a click, and the new-group dialog.
 Panel {

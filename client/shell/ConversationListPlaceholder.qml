@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
+import Murmela.Shell
 // Stands in for the conversation list of the home space until that screen exists.
 Panel {
     id: panel

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
+import Murmela.Shell
 // Creates a group conversation with accepted friends; the name may stay empty.
 Rectangle {
     id: overlay

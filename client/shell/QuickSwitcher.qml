@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Shell
 // Ctrl+K: search servers, channels and conversations and jump to one.
 Rectangle {
     id: overlay

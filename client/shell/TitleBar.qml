@@ -1,6 +1,7 @@
 import QtQuick
 import Murmela.Controls
 import QtQuick.Layouts
+import Murmela.Shell
 
 // Client-drawn title bar: brand, drag area and, inside the desktop host, the window buttons.
 Rectangle {

@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Sidebar
 // Creates, edits or deletes a channel or a category of the sidebar's server.
 DialogCard {
     id: dialog

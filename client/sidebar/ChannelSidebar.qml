@@ -5,6 +5,7 @@ import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
 import Murmela.Shell
+import Murmela.Sidebar
 // The channel sidebar of the active server: the banner with the server menu, the toolbar, and the tree
 // of categories and channels with their badges, voice rosters, menus, dialogs and drag-and-drop order.
 Panel {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Sidebar
 // Creates a server or joins one by an invite code or link; errors show under the field.
 DialogCard {
     id: dialog

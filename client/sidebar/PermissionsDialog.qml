@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Sidebar
 // The permission rules of a channel or category: the everyone rule, rules per role and per member, each
 // allowing or denying every server permission.
 DialogCard {

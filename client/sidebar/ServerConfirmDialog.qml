@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
+import Murmela.Sidebar
 // Confirms deleting (the owner, after typing the server's name exactly) or leaving a server. One for the
 // workspace: the sidebar that asks may be gone (the server left the list) before the answer arrives.
 DialogCard {

@@ -5,6 +5,7 @@ import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
 import Murmela.Shell
+import Murmela.Sidebar
 // The bottom rail's server dock: the home button with the total unread badge, one button per server
 // with its unread and mention marks and a context menu, and the button that adds a server.
 Panel {

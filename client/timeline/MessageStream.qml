@@ -3,6 +3,7 @@ import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
+import Murmela.Timeline
 // The channel history: one delegate per visible row, older pages at the top, the newest at the bottom.
 Item {
     id: streamRoot

@@ -2,16 +2,15 @@
 #include "ClientStateWatcher.h"
 #include "ScreenshotStates.h"
 #include "ServiceProcess.h"
+#include "app/ClientLayerHolder.h"
 #include "core/ClientContext.h"
 #include "core/session/AuthStore.h"
 #include "host/CoreServices.h"
 #include "host/HostConfig.h"
 #include "host/HostRuntime.h"
-#include "app/ClientLayerHolder.h"
 
 #include <QUuid>
 #include <QtTest>
-
 
 using namespace murmela;
 using namespace murmela::diagnostics;

@@ -1,13 +1,12 @@
+#include "app/ClientLayerHolder.h"
 #include "core/ClientContext.h"
 #include "core/session/PresencePreferenceStore.h"
 #include "core/storage/LocalStorage.h"
 #include "host/CoreServices.h"
 #include "host/HostConfig.h"
 #include "host/HostRuntime.h"
-#include "app/ClientLayerHolder.h"
 
 #include <QtTest>
-
 
 using namespace murmela;
 using namespace murmela::host;
