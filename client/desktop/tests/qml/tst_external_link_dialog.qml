@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import Murmela.Core
 import Murmela.Desktop
 import Murmela
 Item {
