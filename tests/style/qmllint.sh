@@ -7,6 +7,13 @@
 # performance notes, and ids under deferred properties (the Basic style's own pattern).
 set -euo pipefail
 source_dir="$1" qml_dir="$2"
+# Each module's qmldir prefers its compiled-in copy (":/Murmela/..."), which qmllint cannot open: it
+# reads a copy of the modules without that line.
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$qml_dir/Murmela" "$work/"
+find "$work" -name qmldir -exec sed -i '/^prefer /d' {} +
+qml_dir="$work"
 mapfile -t files < <(find "$qml_dir/Murmela" -name '*.qml' | sort)
 (( ${#files[@]} )) || { echo "[style] no QML found under $qml_dir" >&2; exit 1; }
 /usr/lib/qt6/bin/qmllint --ignore-settings -I "$qml_dir" \
