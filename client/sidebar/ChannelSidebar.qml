@@ -206,6 +206,6 @@ Panel {
         onCreateRequested: Qt.callLater(sidebar.createAtEnd, "channel")
     }
 
-    ChannelDialog { id: channelDialog; controller: controller }
+    ChannelDialog { id: channelDialog; viewModel: controller }
     PermissionsDialog { id: permissionsDialog }
 }
