@@ -28,13 +28,14 @@ function(murmela_add_test)
 endfunction()
 
 # murmela_add_client_module(NAME name URI uri [LINKS targets...] [SOURCES files...] [QML files...]
-#                           [SINGLETONS qml files...])
+#                           [SINGLETONS qml files...] [PLUGIN_SOURCE file])
 # One folder of the client: a static library "murmela_<name>" that is also the QML module <uri>. LINKS are
 # the lower layers it builds on; the allowed edges between folders are checked by tst_layering.
 # Headers are included as "<folder>/<file>.h" from client/; the QML type registration includes the
-# folder's own headers by bare name, hence the private include path.
+# folder's own headers by bare name, hence the private include path. A PLUGIN_SOURCE replaces the generated
+# plugin class (named <uri without dots>Plugin) when the module must set up each engine that imports it.
 function(murmela_add_client_module)
-  cmake_parse_arguments(M "" "NAME;URI" "LINKS;SOURCES;QML;SINGLETONS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;URI;PLUGIN_SOURCE" "LINKS;SOURCES;QML;SINGLETONS" ${ARGN})
   set(target murmela_${M_NAME})
   string(REPLACE "." "/" _dir ${M_URI})
   string(REPLACE "." "" _class ${M_URI})
@@ -48,6 +49,10 @@ function(murmela_add_client_module)
       list(APPEND _imports ${_uri})
     endif()
   endforeach()
+  set(_plugin_options)
+  if(M_PLUGIN_SOURCE)
+    set(_plugin_options NO_GENERATE_PLUGIN_SOURCE)
+  endif()
   qt_add_library(${target} STATIC)
   qt_add_qml_module(${target}
     URI ${M_URI}
@@ -56,11 +61,16 @@ function(murmela_add_client_module)
     OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${_dir}
     CLASS_NAME ${_class}Plugin
     NO_PLUGIN_OPTIONAL
+    ${_plugin_options}
     DEPENDENCIES QtQuick ${_imports}
     SOURCES ${M_SOURCES}
     QML_FILES ${M_QML} ${M_SINGLETONS}
   )
   murmela_target_defaults(${target})
+  if(M_PLUGIN_SOURCE)
+    target_sources(${target}plugin PRIVATE ${M_PLUGIN_SOURCE})
+    murmela_target_defaults(${target}plugin)
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/client PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick ${M_LINKS})
   set_target_properties(${target} PROPERTIES MURMELA_QML_URI ${M_URI})

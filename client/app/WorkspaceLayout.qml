@@ -36,13 +36,17 @@ Item {
 
             Loader {
                 objectName: "leftColumn"
+                // At the window's minimum width the side columns give way first, so that the centre
+                // keeps room for the composer's field and tools.
                 Layout.preferredWidth: 252
+                Layout.minimumWidth: 200
                 Layout.fillHeight: true
                 sourceComponent: layout.home ? conversationList : layout.hasServer ? memberPanel : memberStandby
             }
             Loader {
                 objectName: "centreColumn"
                 Layout.fillWidth: true
+                Layout.minimumWidth: 420
                 Layout.fillHeight: true
                 sourceComponent: layout.home ? conversationArea
                                : !layout.hasServer ? emptyWorkspace
@@ -51,6 +55,7 @@ Item {
             Loader {
                 objectName: "rightColumn"
                 Layout.preferredWidth: 272
+                Layout.minimumWidth: 220
                 Layout.fillHeight: true
                 sourceComponent: layout.home ? contactPanel : layout.hasServer ? channelSidebar : channelStandby
             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Murmela.I18n
@@ -114,7 +113,7 @@ Item {
             Layout.preferredHeight: inner.implicitHeight + 16
             radius: Theme.radius
             color: Theme.surfaceRaised
-            border.color: field.area.activeFocus ? Theme.accent : Theme.border
+            border.color: field.area.activeFocus ? Theme.focus : Theme.border
 
             ColumnLayout {
                 id: inner
@@ -139,10 +138,11 @@ Item {
                         font.pixelSize: Theme.fontSizeSmall
                         textFormat: Text.PlainText
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "clearReply"
-                        text: "×"
-                        Accessible.name: I18n.t("chat.clearReply")
+                        iconName: "x"
+                        iconSize: Theme.iconSizeSmall
+                        toolTip: I18n.t("chat.clearReply")
                         onClicked: viewModel.clearReply()
                     }
                 }
@@ -186,7 +186,7 @@ Item {
                                         fillMode: Image.PreserveAspectCrop
                                         asynchronous: true
                                     }
-                                    Text { anchors.centerIn: parent; visible: chip.previewUrl === ""; text: "📄"; font.pixelSize: 20 }
+                                    Icon { anchors.centerIn: parent; visible: chip.previewUrl === ""; name: "file"; size: 20; color: Theme.textMuted }
                                 }
                                 Column {
                                     width: 150
@@ -197,9 +197,11 @@ Item {
                                         color: Theme.text
                                         elide: Text.ElideMiddle
                                         textFormat: Text.PlainText
-                                        ToolTip.visible: nameHover.hovered
-                                        ToolTip.text: chip.fileName
                                         HoverHandler { id: nameHover }
+                                        HintToolTip {
+                                            visible: nameHover.hovered
+                                            text: chip.fileName
+                                        }
                                     }
                                     Text {
                                         objectName: "attachmentStatus"
@@ -214,12 +216,13 @@ Item {
                                     }
                                 }
                             }
-                            ToolButton {
+                            IconButton {
                                 objectName: "removeAttachment"
-                                anchors { right: parent.right; top: parent.top }
-                                text: "✕"
+                                anchors { right: parent.right; top: parent.top; margins: 2 }
+                                iconName: "x"
+                                iconSize: Theme.iconSizeSmall
                                 enabled: !viewModel.busy
-                                Accessible.name: I18n.t("chat.removeAttachment")
+                                toolTip: I18n.t("chat.removeAttachment")
                                 onClicked: viewModel.attachments.remove(chip.attachmentId)
                             }
                         }
@@ -254,13 +257,11 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    ToolButton {
+                    IconButton {
                         objectName: "attachButton"
-                        text: "+"
+                        iconName: "plus"
                         enabled: viewModel.canAttach
-                        Accessible.name: I18n.t("chat.attachFile")
-                        ToolTip.visible: hovered
-                        ToolTip.text: I18n.t("chat.attachFile")
+                        toolTip: I18n.t("chat.attachFile")
                         onClicked: picker.open()
                     }
                     DraftField {
@@ -275,30 +276,28 @@ Item {
                         pasteHandler: () => viewModel.pasteFiles()
                         onSubmitted: viewModel.send()
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "pollButton"
-                        text: "▤"
+                        iconName: "chart-no-axes-column"
                         enabled: !viewModel.busy && !viewModel.blocked && viewModel.attachments.count === 0
-                        Accessible.name: I18n.t("chat.poll.composer.openButton")
-                        ToolTip.visible: hovered
-                        ToolTip.text: I18n.t("chat.poll.composer.openButton")
+                        toolTip: I18n.t("chat.poll.composer.openButton")
                         onClicked: pollDialog.open()
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "voiceButton"
                         visible: !viewModel.recorder.recording
-                        text: "🎙" // U+1F3A4 has no glyph in the fonts setup installs
+                        iconName: "mic"
                         enabled: viewModel.canAttach
-                        Accessible.name: I18n.t("chat.voiceMessage.start")
-                        ToolTip.visible: hovered
-                        ToolTip.text: I18n.t("chat.voiceMessage.start")
+                        toolTip: I18n.t("chat.voiceMessage.start")
                         onClicked: viewModel.recorder.start()
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "voiceStop"
                         visible: viewModel.recorder.recording
-                        text: "■"
-                        Accessible.name: I18n.t("chat.voiceMessage.stop")
+                        iconName: "circle-stop"
+                        iconColor: Theme.danger
+                        activeColor: Theme.dangerHover
+                        toolTip: I18n.t("chat.voiceMessage.stop")
                         onClicked: viewModel.recorder.stop()
                     }
                     Text {
@@ -307,25 +306,29 @@ Item {
                         text: viewModel.recorder.elapsedText
                         color: Theme.danger
                     }
-                    ToolButton {
+                    IconButton {
                         objectName: "voiceCancel"
                         visible: viewModel.recorder.recording
-                        text: "✕"
-                        Accessible.name: I18n.t("common.cancel")
+                        iconName: "x"
+                        toolTip: I18n.t("common.cancel")
                         onClicked: viewModel.recorder.cancel()
                     }
-                    ToolButton {
-                        text: "GIF"
+                    IconButton {
+                        objectName: "gifButton"
+                        iconName: "image-play"
                         enabled: !viewModel.busy
-                        Accessible.name: I18n.t("chat.addGif")
+                        toolTip: I18n.t("chat.addGif")
                     }
-                    ToolButton {
-                        text: "☺"
+                    IconButton {
+                        objectName: "emojiButton"
+                        iconName: "smile"
                         enabled: !viewModel.busy
-                        Accessible.name: I18n.t("chat.emoji")
+                        toolTip: I18n.t("chat.emoji")
                     }
-                    Button {
+                    ActionButton {
                         objectName: "sendButton"
+                        kind: "primary"
+                        iconName: "send-horizontal"
                         text: viewModel.busy ? I18n.t("chat.sending") : I18n.t("chat.send")
                         enabled: viewModel.canSend
                         onClicked: viewModel.send()

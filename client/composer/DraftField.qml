@@ -19,18 +19,15 @@ ScrollView {
     clip: true
     function focusField() { area.forceActiveFocus() }
 
-    TextArea {
+    InputArea {
         id: area
         objectName: "draftField"
         property bool syncing: false
-        // Screen readers announce an empty field by what it is for.
-        Accessible.name: placeholderText
-        wrapMode: TextEdit.Wrap
-        color: Theme.text
-        placeholderTextColor: Theme.textMuted
-        selectionColor: Theme.selection
-        font.pixelSize: Theme.fontSize
+        // The box around the field draws the frame and the focus.
         background: null
+        padding: 6
+        leftPadding: 10
+        rightPadding: 6
         textFormat: TextEdit.PlainText
         onTextChanged: if (!syncing && root.editor) root.editor.edit(text, selectionStart)
         onCursorPositionChanged: if (!syncing && root.editor) root.editor.moveCaret(selectionStart)

@@ -55,15 +55,15 @@ Rectangle {
                                 visible: entry.modelData.type === "user"
                                 width: 8; height: 8; radius: 4
                                 anchors { right: parent.right; bottom: parent.bottom }
-                                color: entry.modelData.status === "online" ? "#3ba55d"
-                                     : entry.modelData.status === "idle" ? "#faa81a"
-                                     : entry.modelData.status === "dnd" ? "#ed4245" : "#747f8d"
+                                color: entry.modelData.status === "online" ? Theme.statusOnline
+                                     : entry.modelData.status === "idle" ? Theme.statusIdle
+                                     : entry.modelData.status === "dnd" ? Theme.statusDnd : Theme.statusOffline
                             }
                             Rectangle {
                                 visible: entry.modelData.type === "role"
                                 anchors.centerIn: parent
                                 width: 12; height: 12; radius: 6
-                                color: entry.modelData.color !== "" ? entry.modelData.color : "#5c6578"
+                                color: entry.modelData.color !== "" ? entry.modelData.color : Theme.roleDefault
                             }
                         }
                         Text {

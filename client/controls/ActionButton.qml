@@ -1,27 +1,76 @@
 import QtQuick
-import QtQuick.Controls.Basic
-// A dialog button: plain, primary (the accent) or dangerous.
-Button {
+import QtQuick.Templates as T
+// A button with a label: "primary" (the one main action), "secondary", "ghost" (no fill, for quiet
+// actions) or "danger". An optional icon leads the label. Enter and Space press it.
+T.Button {
     id: button
-    property bool primary: false
-    property bool danger: false
-    implicitHeight: 34
-    contentItem: Text {
-        text: button.text
-        color: !button.enabled ? Theme.muted : button.primary || button.danger ? Theme.onPrimary : Theme.mutedStrong
-        font.family: Theme.fontBody
-        font.pixelSize: Theme.fontSizeSmall
-        font.bold: button.primary || button.danger
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
+    property string kind: "secondary"
+    property string iconName: ""
+    readonly property color labelColor: !enabled ? Theme.textDisabled
+        : kind === "primary" ? Theme.textOnPrimary
+        : kind === "danger" ? Theme.textOnDanger
+        : kind === "ghost" ? (hovered ? Theme.text : Theme.mutedStrong)
+        : Theme.text
+    readonly property color fillColor: !enabled ? (kind === "ghost" ? "transparent" : Theme.fillDisabled)
+        : kind === "primary" ? (down ? Theme.primaryPressed : hovered ? Theme.primaryHover : Theme.primary)
+        : kind === "danger" ? (down ? Theme.dangerPressed : hovered ? Theme.dangerHover : Theme.danger)
+        : kind === "ghost" ? (down ? Theme.pressed : hovered ? Theme.hover : "transparent")
+        : down ? Theme.surfaceHighest : hovered ? Theme.surfaceBright : Theme.surfaceHigh
+
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
+    padding: 8
+    horizontalPadding: 14
+    spacing: 6
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    font.family: Theme.fontBody
+    font.pixelSize: Theme.fontSizeSmall
+    font.bold: kind === "primary" || kind === "danger"
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    // Space presses it already; Enter does too, as in the system's dialogs.
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
+    function activate() {
+        if (checkable) {
+            toggle()
+            toggled()
+        }
+        clicked()
+    }
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width)
+            spacing: button.spacing
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: button.iconName !== ""
+                name: button.iconName
+                color: button.labelColor
+                size: Theme.iconSizeSmall + 2
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, row.width - (button.iconName !== "" ? Theme.iconSizeSmall + 2 + row.spacing : 0))
+                text: button.text
+                color: button.labelColor
+                font: button.font
+                elide: Text.ElideRight
+            }
+        }
     }
     background: Rectangle {
-        implicitWidth: 104
-        implicitHeight: 34
+        implicitWidth: 88
+        implicitHeight: Theme.controlHeight
         radius: Theme.radiusSmall
-        color: !button.enabled ? Theme.surfaceHighest
-             : button.danger ? (button.hovered ? Qt.lighter(Theme.danger, 1.06) : Theme.danger)
-             : button.primary ? (button.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary)
-             : button.hovered ? Theme.surfaceBright : Theme.surfaceHigh
+        color: button.fillColor
+        border.color: button.kind === "secondary" && button.enabled ? Theme.ghostLine : "transparent"
+        FocusRing { control: button }
     }
 }

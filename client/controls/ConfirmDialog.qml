@@ -61,16 +61,16 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 8
-            Button {
+            ActionButton {
                 objectName: "confirmCancel"
                 text: I18n.t("common.cancel")
+                kind: "ghost"
                 onClicked: dialog.reject()
             }
-            Button {
+            ActionButton {
                 objectName: "confirmAccept"
                 text: dialog.confirmText
-                palette.button: dialog.destructive ? Theme.danger : Theme.accent
-                palette.buttonText: Theme.surface
+                kind: dialog.destructive ? "danger" : "primary"
                 onClicked: dialog.accept()
             }
         }

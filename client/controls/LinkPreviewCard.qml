@@ -33,7 +33,8 @@ AbstractButton {
         radius: Theme.radius
         color: Theme.surface
         border.color: Theme.border
-        Rectangle { width: 3; height: parent.height; radius: 2; color: Theme.accent }
+        Rectangle { width: 3; height: parent.height; radius: 2; color: Theme.primaryStrong }
+        FocusRing { control: card; controlRadius: Theme.radius }
     }
     contentItem: Item {
         Column {
@@ -43,7 +44,7 @@ AbstractButton {
             width: parent.width - 20 - (thumb.visible || placeholder.visible ? 74 : 0) - (card.dismissible ? 28 : 0)
             spacing: 2
             Text { width: parent.width; elide: Text.ElideRight; text: card.site; color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
-            Text { width: parent.width; elide: Text.ElideRight; text: card.title; color: Theme.accent; font.bold: true; textFormat: Text.PlainText }
+            Text { width: parent.width; elide: Text.ElideRight; text: card.title; color: Theme.link; font.bold: true; textFormat: Text.PlainText }
             Text { width: parent.width; visible: text !== ""; wrapMode: Text.Wrap; maximumLineCount: 3; elide: Text.ElideRight; text: card.description; color: Theme.text; font.pixelSize: Theme.fontSizeSmall; textFormat: Text.PlainText }
             Text { width: parent.width; elide: Text.ElideMiddle; text: card.url; color: Theme.textMuted; font.pixelSize: 11; textFormat: Text.PlainText }
         }
@@ -67,18 +68,19 @@ AbstractButton {
             height: 48
             radius: Theme.radiusSmall
             color: Theme.surfaceRaised
-            Text {
+            Icon {
                 anchors.centerIn: parent
-                text: "↗"
+                name: "external-link"
                 color: Theme.textMuted
-                font.pixelSize: 22
+                size: 22
             }
         }
-        ToolButton {
+        IconButton {
             visible: card.dismissible
-            anchors { right: parent.right; top: parent.top }
-            text: "✕"
-            Accessible.name: "Bağlantı önizlemesini gizle"
+            anchors { right: parent.right; top: parent.top; margins: 4 }
+            iconName: "x"
+            iconSize: Theme.iconSizeSmall
+            toolTip: "Bağlantı önizlemesini gizle"
             onClicked: card.dismissed()
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Controls
 import Murmela.Desktop
@@ -21,7 +20,7 @@ FocusScope {
     Rectangle {
         objectName: "externalLinkBackdrop"
         anchors.fill: parent
-        color: "#b3000000"
+        color: Theme.scrim
         MouseArea {
             anchors.fill: parent
             onClicked: ExternalLinkGuard.dismiss()
@@ -93,13 +92,10 @@ FocusScope {
                         width: 32; height: 32; radius: Theme.radius
                         anchors.verticalCenter: parent.verticalCenter
                         color: Theme.background
-                        Text {
+                        Icon {
                             anchors.centerIn: parent
-                            text: "\u2197" // launch
+                            name: "external-link"
                             color: Theme.accent
-                            font.pixelSize: 18
-                            font.family: Theme.fontFamily
-                            Accessible.ignored: true
                         }
                     }
                     Column {
@@ -146,57 +142,26 @@ FocusScope {
                 anchors.right: parent.right
                 spacing: Theme.spacing
 
-                DialogButton {
+                ActionButton {
                     id: cancelButton
                     objectName: "externalLinkCancel"
                     text: I18n.t("common.cancel")
                     enabled: !dialog.opening
                     KeyNavigation.tab: openButton
                     KeyNavigation.backtab: openButton
-                    onActivated: ExternalLinkGuard.dismiss()
+                    onClicked: ExternalLinkGuard.dismiss()
                 }
-                DialogButton {
+                ActionButton {
                     id: openButton
                     objectName: "externalLinkOpen"
-                    primary: true
+                    kind: "primary"
                     text: dialog.opening ? I18n.t("externalLink.modal.opening") : I18n.t("externalLink.modal.open")
                     enabled: !dialog.opening
                     KeyNavigation.tab: cancelButton
                     KeyNavigation.backtab: cancelButton
-                    onActivated: ExternalLinkGuard.openPendingLink()
+                    onClicked: ExternalLinkGuard.openPendingLink()
                 }
             }
-        }
-    }
-
-    // A themed button that also answers Return and Enter, with a visible keyboard focus.
-    component DialogButton: Button {
-        id: button
-        property bool primary: false
-        signal activated()
-        onClicked: activated()
-        Keys.onReturnPressed: if (enabled) activated()
-        Keys.onEnterPressed: if (enabled) activated()
-        Accessible.name: text
-        implicitHeight: 36
-        leftPadding: 16
-        rightPadding: 16
-        contentItem: Text {
-            text: button.text
-            color: button.primary ? "white" : Theme.text
-            opacity: button.enabled ? 1 : 0.6
-            font.pixelSize: Theme.fontSize
-            font.family: Theme.fontFamily
-            font.bold: button.primary
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            radius: Theme.radius
-            color: button.primary ? Theme.accent : (button.hovered ? Theme.hover : "transparent")
-            opacity: button.enabled ? 1 : 0.6
-            border.width: button.activeFocus ? 2 : 1
-            border.color: button.activeFocus ? Theme.text : Theme.border
         }
     }
 }

@@ -108,7 +108,7 @@ Rectangle {
             }
         }
 
-        Button {
+        ActionButton {
             objectName: "agreementCloseButton"
             anchors { right: parent.right; bottom: parent.bottom; margins: 20 }
             text: I18n.t("common.close")

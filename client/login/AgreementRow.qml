@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
@@ -18,9 +17,10 @@ Rectangle {
         id: docRow
         anchors { fill: parent; margins: 10 }
         spacing: 8
-        CheckBox {
+        CheckOption {
             objectName: "legalCheck_" + agreement.document.slug
             Layout.alignment: Qt.AlignTop
+            Accessible.name: agreement.document.title
             checked: agreement.document.accepted
             onToggled: agreement.acceptToggled(checked)
         }
@@ -51,25 +51,11 @@ Rectangle {
                 font.family: Theme.fontFamily
             }
         }
-        Button {
-            id: openButton
+        ActionButton {
             objectName: "legalOpen_" + agreement.document.slug
             Layout.alignment: Qt.AlignTop
             text: I18n.t("login.legal.open")
             onClicked: agreement.openRequested()
-            contentItem: Text {
-                text: openButton.text
-                color: Theme.text
-                font.pixelSize: Theme.fontSizeSmall
-                font.family: Theme.fontFamily
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                radius: Theme.radius
-                color: openButton.hovered ? Theme.hover : Theme.surfaceRaised
-                border.color: Theme.border
-            }
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.Controls
 // One labelled text field of the sign-in card.
 Column {
@@ -21,27 +20,15 @@ Column {
         font.family: Theme.fontFamily
         font.bold: true
     }
-    TextField {
+    InputField {
         id: input
         objectName: field.objectName + "Input"
         width: field.width
-        color: Theme.text
-        placeholderTextColor: Theme.textMuted
-        selectByMouse: true
-        font.pixelSize: Theme.fontSize
-        font.family: Theme.fontFamily
-        leftPadding: 12
-        rightPadding: 12
-        topPadding: 10
-        bottomPadding: 10
+        invalid: field.invalid
         onTextEdited: field.edited(text)
-        ToolTip.visible: field.hint.length > 0 && hovered
-        ToolTip.text: field.hint
-        background: Rectangle {
-            radius: Theme.radius
-            color: Theme.background
-            border.width: 1
-            border.color: field.invalid ? Theme.danger : input.activeFocus ? Theme.accent : Theme.border
+        HintToolTip {
+            visible: field.hint.length > 0 && input.hovered
+            text: field.hint
         }
     }
     Text {

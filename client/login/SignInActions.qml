@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Controls
 import Murmela.Login
@@ -20,29 +19,16 @@ Column {
         font.family: Theme.fontFamily
     }
 
-    Button {
-        id: submit
+    ActionButton {
         objectName: "submitButton"
         width: actions.width
         height: 44
+        kind: "primary"
+        font.pixelSize: Theme.fontSize
         enabled: !actions.viewModel.busy
         text: actions.viewModel.busy ? I18n.t("login.submit.loading")
               : actions.viewModel.registerMode ? I18n.t("login.submit.register") : I18n.t("login.submit.login")
         onClicked: actions.viewModel.submit()
-        contentItem: Text {
-            text: submit.text
-            color: Theme.onAccent
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.pixelSize: Theme.fontSize
-            font.family: Theme.fontFamily
-            font.bold: true
-        }
-        background: Rectangle {
-            radius: Theme.radius
-            color: submit.enabled ? (submit.hovered ? Qt.lighter(Theme.accent, 1.1) : Theme.accent)
-                                  : Theme.surfaceRaised
-        }
     }
 
     Row {
@@ -54,22 +40,12 @@ Column {
             font.pixelSize: Theme.fontSizeSmall
             font.family: Theme.fontFamily
         }
-        AbstractButton {
-            id: switchMode
+        ActionButton {
             objectName: "switchModeButton"
-            implicitWidth: switchLabel.implicitWidth
-            implicitHeight: switchLabel.implicitHeight + 8
+            anchors.verticalCenter: parent.verticalCenter
+            kind: "ghost"
+            text: actions.viewModel.registerMode ? I18n.t("login.switch.loginAction") : I18n.t("login.switch.registerAction")
             onClicked: actions.viewModel.switchMode()
-            contentItem: Text {
-                id: switchLabel
-                text: actions.viewModel.registerMode ? I18n.t("login.switch.loginAction") : I18n.t("login.switch.registerAction")
-                color: Theme.accent
-                font.pixelSize: Theme.fontSizeSmall
-                font.family: Theme.fontFamily
-                font.bold: true
-                font.underline: switchMode.hovered
-                verticalAlignment: Text.AlignVCenter
-            }
         }
     }
 

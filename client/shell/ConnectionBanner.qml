@@ -66,30 +66,14 @@ Rectangle {
                 wrapMode: Text.Wrap
             }
         }
-        Button {
+        ActionButton {
             id: reconnectButton
             objectName: "reconnectButton"
             Layout.alignment: Qt.AlignVCenter
+            kind: "primary"
             enabled: !banner.busy
             text: banner.busy ? I18n.t("connection.connecting") : I18n.t("connection.reconnect")
             onClicked: Shell.reconnect()
-            contentItem: Text {
-                text: reconnectButton.text
-                color: reconnectButton.enabled ? Theme.onPrimary : Theme.muted
-                font.family: Theme.fontBody
-                font.pixelSize: Theme.fontSizeSmall
-                font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                implicitWidth: 112
-                implicitHeight: 32
-                radius: Theme.radiusSmall
-                color: !reconnectButton.enabled ? Theme.surfaceHighest
-                     : reconnectButton.down ? Theme.primaryStrong
-                     : reconnectButton.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary
-            }
         }
     }
 }

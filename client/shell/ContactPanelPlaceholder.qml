@@ -56,25 +56,13 @@ Panel {
                 }
             }
         }
-        Button {
+        ActionButton {
             id: createGroup
             objectName: "createGroupButton"
             Layout.fillWidth: true
+            kind: "primary"
             text: I18n.t("social.actions.createGroup")
             onClicked: SocialActions.openNewGroupDialog()
-            contentItem: Text {
-                text: createGroup.text
-                color: Theme.onPrimary
-                font.family: Theme.fontBody
-                font.pixelSize: Theme.fontSizeSmall
-                font.bold: true
-                horizontalAlignment: Text.AlignHCenter
-            }
-            background: Rectangle {
-                implicitHeight: 34
-                radius: Theme.radiusSmall
-                color: createGroup.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary
-            }
         }
     }
 }

@@ -53,28 +53,18 @@ Rectangle {
                 font.pixelSize: Theme.fontSize
                 wrapMode: Text.Wrap
             }
-            TextField {
+            InputField {
                 id: nameField
                 objectName: "groupNameField"
                 Layout.fillWidth: true
                 placeholderText: I18n.t("social.rename.heading")
-                placeholderTextColor: Theme.muted
-                color: Theme.text
-                font.family: Theme.fontBody
-                selectByMouse: true
-                background: Rectangle {
-                    implicitHeight: 38
-                    radius: Theme.radiusSmall
-                    color: Theme.surfaceLow
-                    border.color: nameField.activeFocus ? Theme.primaryStrong : Theme.ghostLine
-                }
             }
             ListView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(contentHeight, 240)
                 clip: true
                 model: FriendsStore.friends
-                delegate: CheckBox {
+                delegate: CheckOption {
                     id: friendBox
                     required property string userId
                     required property string displayName
@@ -87,14 +77,6 @@ Rectangle {
                         next[userId] = checked
                         overlay.chosen = next
                     }
-                    contentItem: Text {
-                        leftPadding: friendBox.indicator.width + 8
-                        text: friendBox.text
-                        color: Theme.text
-                        font.family: Theme.fontBody
-                        font.pixelSize: Theme.fontSize
-                        verticalAlignment: Text.AlignVCenter
-                    }
                 }
             }
             RowLayout {
@@ -102,45 +84,20 @@ Rectangle {
                 Layout.topMargin: 6
                 spacing: 8
                 Item { Layout.fillWidth: true }
-                Button {
+                ActionButton {
                     id: cancel
+                    kind: "ghost"
                     text: I18n.t("common.cancel")
                     enabled: !SocialActions.creatingGroup
                     onClicked: SocialActions.closeNewGroupDialog()
-                    contentItem: Text {
-                        text: cancel.text
-                        color: Theme.mutedStrong
-                        font.family: Theme.fontBody
-                        font.pixelSize: Theme.fontSizeSmall
-                        horizontalAlignment: Text.AlignHCenter
-                    }
-                    background: Rectangle {
-                        implicitWidth: 96
-                        implicitHeight: 34
-                        radius: Theme.radiusSmall
-                        color: cancel.hovered ? Theme.surfaceBright : Theme.surfaceHigh
-                    }
                 }
-                Button {
+                ActionButton {
                     id: confirm
                     objectName: "createGroupConfirm"
+                    kind: "primary"
                     text: I18n.t("app.page.groupModal.confirm")
                     enabled: !SocialActions.creatingGroup && overlay.chosenIds().length > 0
                     onClicked: SocialActions.submitNewGroup(overlay.chosenIds(), nameField.text)
-                    contentItem: Text {
-                        text: confirm.text
-                        color: confirm.enabled ? Theme.onPrimary : Theme.muted
-                        font.family: Theme.fontBody
-                        font.pixelSize: Theme.fontSizeSmall
-                        font.bold: true
-                        horizontalAlignment: Text.AlignHCenter
-                    }
-                    background: Rectangle {
-                        implicitWidth: 120
-                        implicitHeight: 34
-                        radius: Theme.radiusSmall
-                        color: !confirm.enabled ? Theme.surfaceHighest : confirm.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary
-                    }
                 }
             }
         }

@@ -42,25 +42,16 @@ Rectangle {
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: 12 }
             spacing: 8
 
-            TextField {
+            InputField {
                 id: search
                 objectName: "quickSwitcherSearch"
                 Layout.fillWidth: true
                 placeholderText: I18n.t("quickSwitcher.placeholder")
-                placeholderTextColor: Theme.muted
                 text: overlay.model.query
                 onTextEdited: overlay.model.query = text
-                color: Theme.text
-                font.family: Theme.fontBody
                 font.pixelSize: Theme.fontSize + 1
-                selectByMouse: true
                 leftPadding: 14
-                background: Rectangle {
-                    implicitHeight: 44
-                    radius: Theme.radius
-                    color: Theme.surfaceLow
-                    border.color: search.activeFocus ? Theme.primaryStrong : Theme.ghostLine
-                }
+                background.implicitHeight: 44
                 Keys.onPressed: (event) => {
                     if (overlay.model.handleKey(event.key))
                         event.accepted = true

@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Controls
 // The edit menu of a text field or text area, opened by a secondary click on it.
-Menu {
+PopupMenu {
     id: menu
     objectName: "textEditMenu"
     property Item target: null
@@ -13,24 +13,7 @@ Menu {
         const point = parent.mapFromItem(null, sceneX, sceneY)
         popup(point.x, point.y)
     }
-
-    background: Rectangle {
-        implicitWidth: 180
-        radius: Theme.radiusSmall
-        color: Theme.surfaceHigh
-        border.color: Theme.ghostLine
-    }
-    delegate: MenuItem {
-        id: item
-        contentItem: Text {
-            text: item.text
-            color: item.enabled ? Theme.text : Theme.muted
-            font.family: Theme.fontBody
-            font.pixelSize: Theme.fontSizeSmall
-            leftPadding: 6
-        }
-        background: Rectangle { color: item.highlighted ? Theme.hover : "transparent" }
-    }
+    font.pixelSize: Theme.fontSizeSmall
 
     Action {
         text: I18n.t("common.edit.cut")

@@ -36,11 +36,11 @@ Rectangle {
             Layout.leftMargin: 10
             Layout.alignment: Qt.AlignVCenter
             width: 16; height: 16; radius: 5
-            color: Theme.accent
+            color: Theme.primaryStrong
             Text {
                 anchors.centerIn: parent
                 text: "M"
-                color: Theme.onAccent
+                color: Theme.textOnAccent
                 font.pixelSize: 11
                 font.bold: true
             }
@@ -59,21 +59,24 @@ Rectangle {
         TitleBarButton {
             objectName: "minimizeButton"
             visible: WindowChrome.desktopHost
-            text: "Küçült"
+            iconName: "minus"
+            toolTip: "Küçült"
             onClicked: WindowChrome.minimize()
         }
         TitleBarButton {
             objectName: "maximizeButton"
             visible: WindowChrome.desktopHost
-            text: WindowChrome.maximized ? "Eski boyuta getir" : "Büyüt"
-            implicitWidth: WindowChrome.maximized ? 110 : 46
+            iconName: WindowChrome.maximized ? "copy" : "square"
+            toolTip: WindowChrome.maximized ? "Eski boyuta getir" : "Büyüt"
             onClicked: WindowChrome.toggleMaximize()
         }
         TitleBarButton {
             objectName: "closeButton"
             visible: WindowChrome.desktopHost
-            text: "Kapat"
+            iconName: "x"
+            toolTip: "Kapat"
             hoverColor: Theme.danger
+            hoverIconColor: Theme.textOnDanger
             onClicked: WindowChrome.close()
         }
     }

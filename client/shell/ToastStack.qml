@@ -32,7 +32,7 @@ Column {
                     Text {
                         anchors.centerIn: parent
                         text: toast.type === "success" ? "OK" : toast.type === "error" ? "!" : "i"
-                        color: Theme.onAccent
+                        color: Theme.textOnAccent
                         font.pixelSize: 11
                         font.bold: true
                     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
@@ -118,7 +117,7 @@ DialogCard {
     }
 
     FieldLabel { visible: dialog.mode !== "delete"; text: I18n.t("channelSidebar.modal.nameLabel") }
-    FormField {
+    InputField {
         id: nameField
         objectName: "channelNameField"
         Layout.fillWidth: true
@@ -137,32 +136,16 @@ DialogCard {
         Repeater {
             model: [{ type: "text", label: I18n.t("channelSidebar.modal.typeText") },
                     { type: "voice", label: I18n.t("channelSidebar.modal.typeVoice") }]
-            Rectangle {
+            ActionButton {
                 required property var modelData
                 readonly property bool selected: dialog.channelType === modelData.type
                 objectName: "channelType-" + modelData.type
                 Layout.fillWidth: true
                 implicitHeight: 36
-                radius: Theme.radiusSmall
-                color: selected ? Theme.selection : typeMouse.containsMouse ? Theme.hover : Theme.surfaceLow
-                border.color: selected ? Theme.primaryStrong : Theme.ghostLine
-                RowLayout {
-                    anchors.centerIn: parent
-                    spacing: 6
-                    ChannelGlyph { channelType: parent.parent.modelData.type; color: parent.parent.selected ? Theme.primary : Theme.muted }
-                    Text {
-                        text: parent.parent.modelData.label
-                        color: parent.parent.selected ? Theme.text : Theme.muted
-                        font.family: Theme.fontBody
-                        font.pixelSize: Theme.fontSizeSmall
-                    }
-                }
-                MouseArea {
-                    id: typeMouse
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onClicked: dialog.channelType = parent.modelData.type
-                }
+                kind: selected ? "secondary" : "ghost"
+                iconName: modelData.type === "voice" ? "volume-2" : "hash"
+                text: modelData.label
+                onClicked: dialog.channelType = modelData.type
             }
         }
     }
@@ -179,7 +162,7 @@ DialogCard {
             font.pixelSize: Theme.fontSizeKicker
         }
     }
-    FormField {
+    InputField {
         id: topicField
         objectName: "channelTopicField"
         Layout.fillWidth: true
@@ -189,22 +172,18 @@ DialogCard {
     }
 
     FieldLabel { visible: dialog.showsSlowmode; text: I18n.t("channelSidebar.modal.slowmodeLabel") }
-    ComboBox {
+    ChoiceBox {
         id: slowmodeBox
         objectName: "slowmodeBox"
         Layout.fillWidth: true
         visible: dialog.showsSlowmode
-        model: dialog.viewModel.slowmodeChoices
+        model: dialog.viewModel.slowmodeChoices.map(seconds => ({ seconds: seconds,
+                                                                   label: dialog.viewModel.slowmodeLabel(seconds) }))
+        textRole: "label"
+        valueRole: "seconds"
         displayText: dialog.viewModel.slowmodeLabel(dialog.slowmode)
         currentIndex: Math.max(0, dialog.viewModel.slowmodeChoices.indexOf(dialog.slowmode))
         onActivated: index => dialog.slowmode = dialog.viewModel.slowmodeChoices[index]
-        delegate: ItemDelegate {
-            required property var modelData
-            required property int index
-            width: slowmodeBox.width
-            text: dialog.viewModel.slowmodeLabel(modelData)
-            highlighted: slowmodeBox.highlightedIndex === index
-        }
     }
     Text {
         Layout.fillWidth: true
@@ -229,8 +208,7 @@ DialogCard {
         ActionButton {
             id: submitButton
             objectName: "channelDialogSubmit"
-            primary: dialog.mode !== "delete"
-            danger: dialog.mode === "delete"
+            kind: dialog.mode === "delete" ? "danger" : "primary"
             text: dialog.viewModel.busy
                   ? (dialog.mode === "create" ? I18n.t("common.creating") : I18n.t("common.processing"))
                   : dialog.mode === "create" ? I18n.t("common.create")

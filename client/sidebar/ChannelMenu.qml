@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Controls
 // The menu of a channel or category row. Notification level and mute are the user's own and shown for
 // channels only; the edit items follow the rights.
-Menu {
+PopupMenu {
     id: menu
     // The row it was opened on: kind, id, name, type, topic, slowmodeSeconds.
     property var row: ({})
@@ -20,14 +19,14 @@ Menu {
     signal muteChosen(string duration)
     objectName: "entityMenu"
 
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuCreateInCategory"
         visible: !menu.onChannel && menu.canCreate
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.serverMenu.createChannel")
         onTriggered: menu.createInCategoryRequested()
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuEdit"
         visible: menu.canEdit || menu.canDelete
         height: visible ? implicitHeight : 0
@@ -35,7 +34,7 @@ Menu {
         text: I18n.t("common.settings")
         onTriggered: menu.editRequested()
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuPermissions"
         visible: menu.canEdit || menu.canDelete
         height: visible ? implicitHeight : 0
@@ -43,30 +42,30 @@ Menu {
         text: I18n.t("common.permissions")
         onTriggered: menu.permissionsRequested()
     }
-    MenuSeparator { visible: menu.onChannel; height: visible ? implicitHeight : 0 }
+    PopupMenuSeparator { visible: menu.onChannel; height: visible ? implicitHeight : 0 }
     MenuSection { visible: menu.onChannel; text: I18n.t("channelSidebar.notifications.label") }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuLevel-Default"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.notifications.Default")
         onTriggered: menu.notificationLevelChosen("Default")
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuLevel-AllMessages"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.notifications.AllMessages")
         onTriggered: menu.notificationLevelChosen("AllMessages")
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuLevel-MentionsOnly"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.notifications.MentionsOnly")
         onTriggered: menu.notificationLevelChosen("MentionsOnly")
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuLevel-Nothing"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
@@ -74,62 +73,64 @@ Menu {
         onTriggered: menu.notificationLevelChosen("Nothing")
     }
     MenuSection { visible: menu.onChannel; text: I18n.t("channelSidebar.muteSubmenu.label") }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuMute-m15"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.muteSubmenu.m15")
         onTriggered: menu.muteChosen("m15")
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuMute-h1"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.muteSubmenu.h1")
         onTriggered: menu.muteChosen("h1")
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuMute-h8"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.muteSubmenu.h8")
         onTriggered: menu.muteChosen("h8")
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuMute-d1"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.muteSubmenu.d1")
         onTriggered: menu.muteChosen("d1")
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuMute-forever"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.muteSubmenu.forever")
         onTriggered: menu.muteChosen("forever")
     }
-    MenuItem {
+    PopupMenuItem {
         objectName: "menuMute-clear"
         visible: menu.onChannel
         height: visible ? implicitHeight : 0
         text: I18n.t("channelSidebar.muteSubmenu.clear")
         onTriggered: menu.muteChosen("clear")
     }
-    MenuSeparator { visible: menu.canDelete; height: visible ? implicitHeight : 0 }
-    MenuItem {
+    PopupMenuSeparator { visible: menu.canDelete; height: visible ? implicitHeight : 0 }
+    PopupMenuItem {
         objectName: "menuDelete"
+        danger: true
         visible: menu.canDelete
         height: visible ? implicitHeight : 0
         text: I18n.t("common.delete")
         onTriggered: menu.deleteRequested()
     }
 
-    component MenuSection: MenuItem {
-        enabled: false
+    // A heading over a group of entries; the arrow keys pass over it.
+    component MenuSection: SectionLabel {
         height: visible ? implicitHeight : 0
-        font.pixelSize: Theme.fontSizeKicker
-        font.bold: true
-        font.capitalization: Font.AllUppercase
+        leftPadding: 10
+        rightPadding: 10
+        topPadding: 8
+        bottomPadding: 4
     }
 }

@@ -60,11 +60,11 @@ Item {
         RowLayout {
             anchors { fill: parent; leftMargin: 8 + row.depth * 10; rightMargin: 8 }
             spacing: 8
-            Text {
+            Icon {
                 visible: row.isCategory
-                text: row.collapsed ? "▸" : "▾"
+                name: row.collapsed ? "chevron-right" : "chevron-down"
                 color: Theme.muted
-                font.pixelSize: Theme.fontSizeSmall
+                size: Theme.iconSizeSmall
             }
             ChannelGlyph {
                 visible: !row.isCategory
@@ -88,12 +88,12 @@ Item {
                 objectName: "peopleBadge"
                 visible: row.isVoice && count > 0
                 count: row.roster ? row.roster.count : 0
-                fill: Theme.secondaryStrong
+                tone: "neutral"
             }
             CountBadge {
                 objectName: "mentionBadge"
                 count: row.tags
-                fill: "#e5484d"
+                tone: "alert"
             }
         }
     }

@@ -36,31 +36,17 @@ DialogCard {
                 { name: "createTab", label: I18n.t("createServer.modal.tabCreate"), join: false },
                 { name: "joinTab", label: I18n.t("createServer.modal.tabJoin"), join: true }
             ]
-            Rectangle {
+            ActionButton {
                 required property var modelData
                 readonly property bool selected: dialog.joinTab === modelData.join
                 objectName: modelData.name
                 Layout.fillWidth: true
-                implicitHeight: 32
-                radius: Theme.radiusSmall
-                color: selected ? Theme.selection : tabMouse.containsMouse ? Theme.hover : Theme.surfaceLow
-                Text {
-                    anchors.centerIn: parent
-                    text: parent.modelData.label
-                    color: parent.selected ? Theme.primary : Theme.muted
-                    font.family: Theme.fontBody
-                    font.pixelSize: Theme.fontSizeSmall
-                    font.bold: parent.selected
-                }
-                MouseArea {
-                    id: tabMouse
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    enabled: !manager.busy
-                    onClicked: {
-                        dialog.joinTab = parent.modelData.join
-                        manager.clearError()
-                    }
+                kind: selected ? "secondary" : "ghost"
+                text: modelData.label
+                enabled: !manager.busy
+                onClicked: {
+                    dialog.joinTab = modelData.join
+                    manager.clearError()
                 }
             }
         }
@@ -71,7 +57,7 @@ DialogCard {
         font.family: Theme.fontBody
         font.pixelSize: Theme.fontSizeSmall
     }
-    FormField {
+    InputField {
         id: nameField
         objectName: "serverNameField"
         Layout.fillWidth: true
@@ -80,7 +66,7 @@ DialogCard {
         placeholderText: I18n.t("createServer.modal.namePlaceholder")
         onAccepted: submit.clicked()
     }
-    FormField {
+    InputField {
         id: codeField
         objectName: "inviteCodeField"
         Layout.fillWidth: true
@@ -111,7 +97,7 @@ DialogCard {
         ActionButton {
             id: submit
             objectName: "createJoinSubmit"
-            primary: true
+            kind: "primary"
             text: dialog.joinTab
                   ? (manager.busy ? I18n.t("createServer.modal.validating") : I18n.t("createServer.modal.joinSubmit"))
                   : (manager.busy ? I18n.t("common.creating") : I18n.t("createServer.modal.createSubmit"))

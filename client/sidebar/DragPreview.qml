@@ -18,11 +18,11 @@ Rectangle {
         id: previewRow
         anchors.centerIn: parent
         spacing: 8
-        Text {
-            text: !preview.dragged ? "" : preview.dragged.kind === "category" ? "≡" : preview.dragged.type === "voice" ? "◉" : "#"
+        Icon {
+            name: !preview.dragged ? "" : preview.dragged.kind === "category" ? "folder"
+                  : preview.dragged.type === "voice" ? "volume-2" : "hash"
             color: Theme.primary
-            font.pixelSize: Theme.fontSize
-            font.bold: true
+            size: Theme.iconSizeSmall + 2
         }
         Text {
             text: !preview.dragged ? ""

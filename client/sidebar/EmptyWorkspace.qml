@@ -29,13 +29,11 @@ Panel {
             radius: 20
             color: Theme.surfaceHigh
             border.color: Theme.ghostLine
-            Text {
+            Icon {
                 anchors.centerIn: parent
-                text: "+"
+                name: "plus"
                 color: Theme.primary
-                font.family: Theme.fontDisplay
-                font.pixelSize: 30
-                font.bold: true
+                size: 30
             }
         }
         Text {
@@ -61,7 +59,7 @@ Panel {
             objectName: "emptyAddServer"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
-            primary: true
+            kind: "primary"
             text: I18n.t("empty.addServer")
             onClicked: empty.addServerRequested()
         }

@@ -1,12 +1,12 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.I18n
+import Murmela.Controls
 // The menu below the last row: a new channel at the end of the top level.
-Menu {
+PopupMenu {
     id: menu
     signal createRequested()
     objectName: "insertMenu"
-    MenuItem {
+    PopupMenuItem {
         text: I18n.t("channelSidebar.serverMenu.createChannel")
         onTriggered: menu.createRequested()
     }

@@ -56,7 +56,7 @@ DialogCard {
         Layout.fillWidth: true
         visible: !rules.loading
         spacing: 8
-        ComboBox {
+        ChoiceBox {
             id: roleBox
             objectName: "ruleRoleBox"
             Layout.fillWidth: true
@@ -77,7 +77,7 @@ DialogCard {
         Layout.fillWidth: true
         visible: !rules.loading
         spacing: 8
-        ComboBox {
+        ChoiceBox {
             id: memberBox
             objectName: "ruleMemberBox"
             Layout.fillWidth: true
@@ -163,18 +163,18 @@ DialogCard {
                                     font.pixelSize: Theme.fontSizeSmall
                                     elide: Text.ElideRight
                                 }
-                                Toggle {
+                                RuleToggle {
                                     objectName: "allow-" + permissionRow.modelData.name
                                     text: I18n.t("serverSettings.permissions.allow")
-                                    on: rule.modelData.allow.indexOf(permissionRow.modelData.name) >= 0
-                                    onColor: "#3ddc84"
+                                    checked: rule.modelData.allow.indexOf(permissionRow.modelData.name) >= 0
+                                    kind: checked ? "primary" : "ghost"
                                     onClicked: rules.toggle(rule.index, permissionRow.modelData.name, true)
                                 }
-                                Toggle {
+                                RuleToggle {
                                     objectName: "deny-" + permissionRow.modelData.name
                                     text: I18n.t("serverSettings.permissions.deny")
-                                    on: rule.modelData.deny.indexOf(permissionRow.modelData.name) >= 0
-                                    onColor: Theme.danger
+                                    checked: rule.modelData.deny.indexOf(permissionRow.modelData.name) >= 0
+                                    kind: checked ? "danger" : "ghost"
                                     onClicked: rules.toggle(rule.index, permissionRow.modelData.name, false)
                                 }
                             }
@@ -197,38 +197,18 @@ DialogCard {
         }
         ActionButton {
             objectName: "permissionsSave"
-            primary: true
+            kind: "primary"
             text: rules.saving ? I18n.t("common.processing") : I18n.t("serverSettings.permissions.save")
             enabled: !rules.saving && !rules.loading
             onClicked: rules.save()
         }
     }
 
-    component Toggle: Rectangle {
-        id: toggle
-        property string text: ""
-        property bool on: false
-        property color onColor: Theme.primary
-        signal clicked()
-        implicitWidth: toggleText.implicitWidth + 16
-        implicitHeight: 22
-        radius: 11
-        color: on ? Qt.rgba(onColor.r, onColor.g, onColor.b, 0.22) : toggleMouse.containsMouse ? Theme.hover : "transparent"
-        border.color: on ? onColor : Theme.ghostLine
-        Text {
-            id: toggleText
-            anchors.centerIn: parent
-            text: toggle.text
-            color: toggle.on ? toggle.onColor : Theme.muted
-            font.family: Theme.fontBody
-            font.pixelSize: Theme.fontSizeKicker
-            font.bold: toggle.on
-        }
-        MouseArea {
-            id: toggleMouse
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: toggle.clicked()
-        }
+    // Allow or deny of one permission: a toggle to a screen reader, its state taken from the rules.
+    component RuleToggle: ActionButton {
+        checkable: true
+        implicitHeight: 26
+        padding: 4
+        horizontalPadding: 10
     }
 }

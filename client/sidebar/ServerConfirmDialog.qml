@@ -73,7 +73,7 @@ DialogCard {
         font.family: Theme.fontBody
         font.pixelSize: Theme.fontSizeSmall
     }
-    FormField {
+    InputField {
         id: confirmField
         objectName: "deleteConfirmField"
         Layout.fillWidth: true
@@ -104,7 +104,7 @@ DialogCard {
         ActionButton {
             id: confirmButton
             objectName: "serverConfirmButton"
-            danger: true
+            kind: "danger"
             text: manager.busy ? I18n.t("common.processing")
                 : dialog.deleting ? I18n.t("serverManage.action.delete") : I18n.t("serverManage.action.leave")
             enabled: !manager.busy && (!dialog.deleting || manager.deleteConfirmed(confirmField.text, dialog.serverName))

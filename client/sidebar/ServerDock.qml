@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
@@ -82,7 +82,7 @@ Panel {
                 DockButton {
                     anchors.verticalCenter: parent.verticalCenter
                     objectName: "addServerButton"
-                    label: "+"
+                    iconName: "plus"
                     tooltip: I18n.t("serverSidebar.addServer")
                     accessibleName: tooltip
                     onClicked: dock.addServerRequested()
@@ -91,21 +91,22 @@ Panel {
         }
     }
 
-    Menu {
+    PopupMenu {
         id: serverMenu
         objectName: "serverContextMenu"
         readonly property bool owner: visible && manager.isOwner(dock.menuServerId)
-        MenuItem {
+        PopupMenuItem {
             objectName: "dockMenuRemove"
+            danger: true
             text: serverMenu.owner ? I18n.t("serverSidebar.menu.delete") : I18n.t("serverSidebar.menu.leave")
             onTriggered: Qt.callLater(() => dock.removeServerRequested(dock.menuServerId, dock.menuServerName))
         }
     }
 
-
-    component DockButton: Rectangle {
+    component DockButton: T.AbstractButton {
         id: button
         property string label: ""
+        property string iconName: ""
         property string image: ""
         property string tooltip: ""
         property string accessibleName: ""
@@ -113,32 +114,48 @@ Panel {
         property bool active: false
         property int unread: 0
         property int mentions: 0
-        signal clicked()
         signal menuRequested(real x, real y)
         implicitWidth: 40
         implicitHeight: 40
-        radius: active ? Theme.radius : 20
-        color: active ? Theme.primaryStrong : mouse.containsMouse ? Theme.surfaceBright : Theme.surfaceHigh
+        padding: 0
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: accessibleName
-        Behavior on radius { NumberAnimation { duration: 120 } }
-        Text {
-            anchors.centerIn: parent
-            visible: icon.status !== Image.Ready
-            text: button.label
-            color: button.active ? Theme.onAccent : Theme.mutedStrong
-            font.family: Theme.fontDisplay
-            font.pixelSize: Theme.fontSize
-            font.bold: true
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        background: Rectangle {
+            radius: button.active ? Theme.radius : 20
+            color: button.active ? Theme.primaryStrong
+                 : button.down ? Theme.surfaceHighest : button.hovered ? Theme.surfaceBright : Theme.surfaceHigh
+            Behavior on radius { NumberAnimation { duration: 120 } }
+            FocusRing { control: button; controlRadius: parent.radius }
         }
-        Image {
-            id: icon
-            anchors.fill: parent
-            anchors.margins: 2
-            source: button.image
-            visible: status === Image.Ready
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
+        contentItem: Item {
+            Text {
+                anchors.centerIn: parent
+                visible: button.iconName === "" && picture.status !== Image.Ready
+                text: button.label
+                color: button.active ? Theme.textOnAccent : Theme.mutedStrong
+                font.family: Theme.fontDisplay
+                font.pixelSize: Theme.fontSize
+                font.bold: true
+            }
+            Icon {
+                anchors.centerIn: parent
+                visible: button.iconName !== ""
+                name: button.iconName
+                color: button.active ? Theme.textOnAccent : Theme.mutedStrong
+            }
+            Image {
+                id: picture
+                anchors.fill: parent
+                anchors.margins: 2
+                source: button.image
+                visible: status === Image.Ready
+                fillMode: Image.PreserveAspectCrop
+                asynchronous: true
+            }
         }
         // Unread messages without a mention: a dot; mentions: their number.
         Rectangle {
@@ -152,23 +169,18 @@ Panel {
         CountBadge {
             objectName: button.badgeName
             count: button.mentions
-            fill: "#e5484d"
+            tone: "alert"
             anchors { right: parent.right; bottom: parent.bottom; rightMargin: -4; bottomMargin: -4 }
         }
-        ToolTip.visible: mouse.containsMouse && button.tooltip !== ""
-        ToolTip.text: button.tooltip
-        ToolTip.delay: 400
+        HintToolTip {
+            visible: button.hovered && button.tooltip !== ""
+            text: button.tooltip
+        }
+        // The button takes the left button only; a right click opens the server's menu.
         MouseArea {
-            id: mouse
             anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onClicked: mouse => {
-                if (mouse.button === Qt.RightButton)
-                    button.menuRequested(mouse.x, mouse.y)
-                else
-                    button.clicked()
-            }
+            acceptedButtons: Qt.RightButton
+            onClicked: mouse => button.menuRequested(mouse.x, mouse.y)
         }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Murmela.I18n
 import Murmela.Controls
 // The sidebar's banner: the server's background, its icon or initials, its name and the menu button.
@@ -30,21 +31,37 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(0.06, 0.08, 0.1, 0.1) }
+            GradientStop { position: 0; color: Theme.shade }
             GradientStop { position: 1; color: Theme.surfacePanel }
         }
     }
-    Rectangle {
+    T.AbstractButton {
         id: serverMenuButton
         objectName: "serverMenuButton"
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 10 }
         height: 44
-        radius: Theme.radius
-        color: bannerMouse.containsMouse ? Theme.hover : "transparent"
+        leftPadding: 6
+        rightPadding: 10
+        topPadding: 0
+        bottomPadding: 0
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: I18n.t("channelSidebar.serverMenuAria", { name: header.serverName })
-        RowLayout {
-            anchors { fill: parent; leftMargin: 6; rightMargin: 10 }
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        onClicked: {
+            if (header.menuOpen)
+                header.menuCloseRequested()
+            else
+                header.menuRequested(serverMenuButton)
+        }
+        background: Rectangle {
+            radius: Theme.radius
+            color: serverMenuButton.down ? Theme.pressed : serverMenuButton.hovered ? Theme.hover : "transparent"
+            FocusRing { control: serverMenuButton; controlRadius: Theme.radius }
+        }
+        contentItem: RowLayout {
             spacing: 10
             Rectangle {
                 implicitWidth: 32
@@ -80,19 +97,13 @@ Item {
                 font.bold: true
                 elide: Text.ElideRight
             }
-            Text { text: "▾"; color: Theme.muted; font.pixelSize: Theme.fontSize }
+            Icon { name: "chevron-down"; color: Theme.muted; size: Theme.iconSizeSmall + 2 }
         }
+        // The button takes the left button only; a right click opens the menu as well.
         MouseArea {
-            id: bannerMouse
             anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onClicked: mouse => {
-                if (header.menuOpen && mouse.button === Qt.LeftButton)
-                    header.menuCloseRequested()
-                else
-                    header.menuRequested(serverMenuButton)
-            }
+            acceptedButtons: Qt.RightButton
+            onClicked: header.menuRequested(serverMenuButton)
         }
     }
 }

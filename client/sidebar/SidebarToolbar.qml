@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Controls
@@ -14,48 +13,18 @@ RowLayout {
         Layout.fillWidth: true
         text: I18n.t("channelSidebar.toolbar.channels")
     }
-    ToolButton {
+    IconButton {
         objectName: "addChannelButton"
         visible: toolbar.canCreate
-        glyph: "#"
-        tip: I18n.t("channelSidebar.toolbar.addChannel")
+        iconName: "hash"
+        toolTip: I18n.t("channelSidebar.toolbar.addChannel")
         onClicked: toolbar.createRequested("channel")
     }
-    ToolButton {
+    IconButton {
         objectName: "addCategoryButton"
         visible: toolbar.canCreate
-        glyph: "≡"
-        tip: I18n.t("channelSidebar.toolbar.addCategory")
+        iconName: "folder-plus"
+        toolTip: I18n.t("channelSidebar.toolbar.addCategory")
         onClicked: toolbar.createRequested("category")
-    }
-
-    component ToolButton: Rectangle {
-        id: tool
-        property string glyph: ""
-        property string tip: ""
-        signal clicked()
-        implicitWidth: 26
-        implicitHeight: 26
-        radius: Theme.radiusSmall
-        color: toolMouse.containsMouse ? Theme.hover : "transparent"
-        Accessible.role: Accessible.Button
-        Accessible.name: tip
-        Text {
-            anchors.centerIn: parent
-            text: tool.glyph
-            color: Theme.mutedStrong
-            font.family: Theme.fontDisplay
-            font.pixelSize: Theme.fontSize + 1
-            font.bold: true
-        }
-        ToolTip.visible: toolMouse.containsMouse
-        ToolTip.text: tip
-        ToolTip.delay: 400
-        MouseArea {
-            id: toolMouse
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: tool.clicked()
-        }
     }
 }

@@ -23,7 +23,7 @@ Item {
             implicitHeight: 24
             radius: 12
             color: "transparent"
-            border.color: person.speaking ? "#3ddc84" : "transparent"
+            border.color: person.speaking ? Theme.speaking : "transparent"
             border.width: 2
             Avatar {
                 anchors.centerIn: parent
@@ -48,12 +48,12 @@ Item {
             implicitWidth: liveText.implicitWidth + 10
             implicitHeight: 16
             radius: 4
-            color: "#e5484d"
+            color: Theme.alert
             Text {
                 id: liveText
                 anchors.centerIn: parent
                 text: I18n.t("channelSidebar.voice.liveBadge")
-                color: Theme.onAccent
+                color: Theme.textOnAlert
                 font.family: Theme.fontBody
                 font.pixelSize: 9
                 font.bold: true

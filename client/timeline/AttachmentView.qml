@@ -84,13 +84,15 @@ Item {
             Row {
                 anchors { fill: parent; margins: 8 }
                 spacing: 8
-                Button {
+                IconButton {
                     objectName: "audioPlay"
                     width: 40
+                    height: 40
                     anchors.verticalCenter: parent.verticalCenter
-                    text: audioPlayer.playing ? "❚❚" : "▶"
+                    iconName: audioPlayer.playing ? "pause" : "play"
+                    iconSize: 20
                     enabled: !audioPlayer.failed && !audioPlayer.waitingForUrl
-                    Accessible.name: view.attachment.fileName
+                    toolTip: view.attachment.fileName
                     onClicked: {
                         if (audioPlayer.playing) {
                             player.pause()
@@ -156,6 +158,7 @@ Item {
             radius: Theme.radius
             color: Theme.surface
             border.color: Theme.border
+            FocusRing { control: imageButton; controlRadius: Theme.radius }
         }
         Image {
             id: thumb
@@ -195,7 +198,7 @@ Item {
         radius: Theme.radius
         color: Theme.surface
         border.color: Theme.border
-        Text { x: 10; anchors.verticalCenter: parent.verticalCenter; text: "📄"; font.pixelSize: 20 }
+        Icon { x: 12; anchors.verticalCenter: parent.verticalCenter; name: "file"; size: 20; color: Theme.textMuted }
         Column {
             x: 42
             anchors.verticalCenter: parent.verticalCenter

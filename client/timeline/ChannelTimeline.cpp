@@ -268,9 +268,32 @@ QString ChannelTimeline::mentionColor(bool role, const QString& id) const {
   return {};
 }
 
+void ChannelTimeline::setContentColors(const QVariantMap& colors) {
+  if (colors == m_contentColors)
+    return;
+  m_contentColors = colors;
+  ++m_contentRevision;
+  Q_EMIT contentChanged();
+}
+
 QString ChannelTimeline::contentHtml(const QString& content) const {
   const Localization* l10n = context() ? context()->localization() : nullptr;
   const auto tr = [l10n](const char* key) { return l10n ? l10n->translate(QLatin1String(key)) : QString(); };
+  // Only colours reach the style attributes: anything else the map holds is dropped.
+  const auto colour = [this](const char* key) {
+    const QColor value(m_contentColors.value(QLatin1String(key)).toString());
+    return value.isValid() ? value.name(value.alpha() < 255 ? QColor::HexArgb : QColor::HexRgb) : QString();
+  };
+  const auto style = [](const QString& color, const QString& background) {
+    QString css;
+    if (!color.isEmpty())
+      css += QStringLiteral("color:%1;").arg(color);
+    if (!background.isEmpty())
+      css += QStringLiteral(" background-color:%1;").arg(background);
+    return css;
+  };
+  const QString linkStyle = style(colour("link"), {});
+  const QString mentionSurface = colour("mentionSurface");
   const bool inServer = !m_serverId.isEmpty();
   QString html;
   for (const ContentSegment& segment : timeline::parseContent(content)) {
@@ -285,9 +308,9 @@ QString ChannelTimeline::contentHtml(const QString& content) const {
                                 .value_or(role ? tr("mentions.roleFallback") : tr("mentions.labelFallback"));
       QString color = inServer ? mentionColor(role, segment.id) : QString();
       if (!QColor::isValidColorName(color))
-        color = QStringLiteral("#c9cdfb");
-      const QString pill = QStringLiteral("<span style=\"color:%1; background-color:#3c4270;\">@%2</span>")
-                               .arg(color, escaped(label));
+        color = colour("mention");
+      const QString pill =
+          QStringLiteral("<span style=\"%1\">@%2</span>").arg(style(color, mentionSurface), escaped(label));
       if (!role && inServer)
         html += QStringLiteral("<a href=\"mention:%1\" style=\"text-decoration:none\">%2</a>")
                     .arg(segment.id.toHtmlEscaped(), pill);
@@ -296,11 +319,12 @@ QString ChannelTimeline::contentHtml(const QString& content) const {
       break;
     }
     case ContentSegment::Kind::Link:
-      html += QStringLiteral("<a href=\"%1\">%2</a>").arg(segment.url.toHtmlEscaped(), escaped(segment.text));
+      html += QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>")
+                  .arg(segment.url.toHtmlEscaped(), linkStyle, escaped(segment.text));
       break;
     case ContentSegment::Kind::Broadcast:
-      html += QStringLiteral("<span style=\"color:#f5d48a; background-color:#5a4a22;\">%1</span>")
-                  .arg(escaped(segment.text));
+      html += QStringLiteral("<span style=\"%1\">%2</span>")
+                  .arg(style(colour("broadcast"), colour("broadcastSurface")), escaped(segment.text));
       break;
     }
   }

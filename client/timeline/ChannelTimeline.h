@@ -28,6 +28,9 @@ class ChannelTimeline : public ContextBound {
   Q_PROPERTY(murmela::ChannelMessages* channel READ channel NOTIFY channelChanged)
   Q_PROPERTY(int marksRevision READ marksRevision NOTIFY marksChanged)
   Q_PROPERTY(int contentRevision READ contentRevision NOTIFY contentChanged)
+  // The colours rich content is drawn with, from the theme: link, mention, mentionSurface, broadcast,
+  // broadcastSurface (names of colours; a missing or invalid one leaves that part unstyled).
+  Q_PROPERTY(QVariantMap contentColors READ contentColors WRITE setContentColors NOTIFY contentChanged)
   Q_PROPERTY(bool atBottom READ atBottom NOTIFY atBottomChanged)
   Q_PROPERTY(bool jumpMode READ jumpMode NOTIFY jumpModeChanged)
   Q_PROPERTY(bool canManageMessages READ canManageMessages NOTIFY permissionsChanged)
@@ -50,6 +53,8 @@ public:
   ChannelMessages* channel() const;
   int marksRevision() const { return m_marksRevision; }
   int contentRevision() const { return m_contentRevision; }
+  QVariantMap contentColors() const { return m_contentColors; }
+  void setContentColors(const QVariantMap& colors);
   bool atBottom() const { return m_atBottom; }
   bool jumpMode() const { return m_jumpMode; }
   bool canManageMessages() const;
@@ -127,6 +132,7 @@ private:
   bool m_complete = false;
   int m_marksRevision = 0;
   int m_contentRevision = 0;
+  QVariantMap m_contentColors;
   bool m_atBottom = false;
   bool m_jumpMode = false;
   std::optional<QString> m_acknowledgedId;

@@ -46,7 +46,7 @@ Item {
             width: parent.width - tools.width - 48
             spacing: 8
             clip: true
-            Text { text: "#"; color: Theme.textMuted; font.pixelSize: 20 }
+            ChannelGlyph { anchors.verticalCenter: parent.verticalCenter; size: 20 }
             Text {
                 objectName: "channelName"
                 anchors.verticalCenter: parent.verticalCenter
@@ -67,49 +67,35 @@ Item {
             id: tools
             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
             spacing: 8
-            TextField {
+            InputField {
                 id: searchBox
                 objectName: "channelSearch"
+                anchors.verticalCenter: parent.verticalCenter
                 width: 260
                 placeholderText: I18n.t("chat.search.placeholder")
-                placeholderTextColor: Theme.textMuted
-                color: Theme.text
-                selectionColor: Theme.selection
-                rightPadding: clearButton.visible ? 28 : 8
-                background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: Theme.surfaceLow
-                    border.color: searchBox.activeFocus ? Theme.accent : Theme.border
-                }
-                ToolButton {
+                rightPadding: clearButton.visible ? clearButton.width + 8 : 12
+                IconButton {
                     id: clearButton
-                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
+                    width: 28
+                    height: 28
                     visible: searchBox.text !== ""
-                    text: "✕"
-                    Accessible.name: I18n.t("chat.search.clear")
+                    iconName: "x"
+                    iconSize: Theme.iconSizeSmall
+                    toolTip: I18n.t("chat.search.clear")
                     onClicked: searchBox.text = ""
                 }
             }
-            Button {
+            IconButton {
                 id: pinsToggle
                 objectName: "pinsToggle"
-                text: I18n.t("chat.pins.title")
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "pin"
+                toolTip: I18n.t("chat.pins.title")
                 checkable: true
-                contentItem: Text {
-                    text: pinsToggle.text
-                    color: pinsToggle.checked ? Theme.primary : Theme.text
-                    font.pixelSize: Theme.fontSizeSmall
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    radius: Theme.radiusSmall
-                    color: pinsToggle.checked ? Theme.selection : pinsToggle.hovered ? Theme.hover : Theme.surfaceLow
-                    border.color: pinsToggle.visualFocus ? Theme.accent : Theme.border
-                }
                 checked: view.pinsOpen
+                activeColor: checked ? Theme.primary : Theme.text
                 onToggled: view.pinsOpen = checked
-                ToolTip.visible: hovered
-                ToolTip.text: I18n.t("chat.pins.title")
             }
             Label {
                 objectName: "memberCountChip"
@@ -201,7 +187,7 @@ Item {
         property int depth: 0
         anchors.fill: parent
         visible: depth > 0
-        color: "#cc1e1f24"
+        color: Theme.scrim
         border.color: Theme.accent
         border.width: 2
         Column {

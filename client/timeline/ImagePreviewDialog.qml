@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Controls
 // A full-window preview of one image attachment, from a freshly requested access address.
@@ -52,7 +51,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "#d9000000"
+        color: Theme.scrimStrong
         // Takes the clicks and the wheel so the page behind cannot scroll.
         MouseArea {
             anchors.fill: parent
@@ -85,14 +84,17 @@ FocusScope {
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 32 }
         spacing: 12
         Text {
+            id: fileName
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, 360)
             elide: Text.ElideMiddle
             text: dialog.attachment ? dialog.attachment.fileName : ""
             color: Theme.text
-            ToolTip.visible: nameHover.hovered
-            ToolTip.text: text
             HoverHandler { id: nameHover }
+            HintToolTip {
+                visible: nameHover.hovered
+                text: fileName.text
+            }
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -107,7 +109,7 @@ FocusScope {
                 attachment: dialog.attachment
             }
         }
-        Button {
+        ActionButton {
             objectName: "previewClose"
             text: I18n.t("chat.imagePreviewClose")
             onClicked: dialog.close()

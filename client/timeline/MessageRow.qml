@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
@@ -73,7 +72,7 @@ Item {
 
     Rectangle {
         anchors { fill: parent; topMargin: dividerLine.height }
-        color: row.highlighted ? "#335b8def" : (row.hovered ? Theme.hover : "transparent")
+        color: row.highlighted ? Theme.highlightSurface : (row.hovered ? Theme.hover : "transparent")
         Rectangle {
             visible: row.unreadRecent
             width: 3
@@ -167,23 +166,43 @@ Item {
             }
         }
 
-        Text {
+        Row {
             visible: !!model.pinnedAt
-            text: visible ? "📌 " + I18n.t("chat.pinnedBadge") : ""
-            color: Theme.textMuted
-            font.pixelSize: Theme.fontSizeSmall
+            spacing: 4
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "pin"
+                size: Theme.iconSizeSmall - 2
+                color: Theme.textMuted
+            }
+            Text {
+                text: parent.visible ? I18n.t("chat.pinnedBadge") : ""
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontSizeSmall
+            }
         }
 
-        Text {
-            objectName: "replyLine"
+        Row {
             visible: !!model.replyTo
             width: parent.width
-            elide: Text.ElideRight
-            textFormat: Text.PlainText
-            color: Theme.textMuted
-            font.pixelSize: Theme.fontSizeSmall
-            text: model.replyTo && timeline ? "↱ " + model.replyTo.authorDisplayName + "  "
-                                  + (timeline.contentRevision, timeline.replyPreview(model.replyTo)) : ""
+            spacing: 4
+            Icon {
+                id: replyMark
+                anchors.verticalCenter: parent.verticalCenter
+                name: "reply"
+                size: Theme.iconSizeSmall - 2
+                color: Theme.textMuted
+            }
+            Text {
+                objectName: "replyLine"
+                width: parent.width - replyMark.width - parent.spacing
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                color: Theme.textMuted
+                font.pixelSize: Theme.fontSizeSmall
+                text: model.replyTo && timeline ? model.replyTo.authorDisplayName + "  "
+                                      + (timeline.contentRevision, timeline.replyPreview(model.replyTo)) : ""
+            }
         }
 
         Text {
@@ -207,11 +226,13 @@ Item {
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.RichText
             color: Theme.text
-            selectionColor: Theme.accent
+            selectionColor: Theme.textSelection
+            selectedTextColor: Theme.text
             font.pixelSize: Theme.fontSize
             font.family: Theme.fontFamily
+            // TextEdit has no link colour of its own: the timeline styles each anchor from the theme.
             text: visible && timeline ? (timeline.contentRevision, timeline.contentHtml(model.content))
-                            + (model.editedAt ? " <a href=\"history:\" style=\"color:#a3a6b1; text-decoration:none; font-size:11px\">("
+                            + (model.editedAt ? " <a href=\"history:\" style=\"color:" + Theme.muted + "; text-decoration:none; font-size:11px\">("
                                                 + I18n.t("chat.edited") + ")</a>" : "") : ""
             onLinkActivated: link => {
                 if (link === "history:")
@@ -264,26 +285,28 @@ Item {
             readonly property bool pointerInside: actionsHover.hovered
             spacing: 2
             HoverHandler { id: actionsHover }
-            ActionButton { objectName: "action.reply"; text: I18n.t("chat.action.reply"); onClicked: timeline.replyTo(row.messageId) }
-            ActionButton {
+            RowAction { objectName: "action.reply"; text: I18n.t("chat.action.reply"); onClicked: timeline.replyTo(row.messageId) }
+            RowAction {
                 objectName: "action.pin"
                 visible: timeline !== null && timeline.canManageMessages
                 enabled: timeline !== null && timeline.pinBusyIds.indexOf(row.messageId) < 0
                 text: row.model.pinnedAt ? I18n.t("chat.action.unpin") : I18n.t("chat.action.pin")
                 onClicked: timeline.togglePin(row.messageId)
             }
-            ActionButton { objectName: "action.react"; visible: timeline !== null && timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: stream.reactRequested(row.message()) }
-            ActionButton { objectName: "action.forward"; visible: !row.deleted; text: I18n.t("chat.action.forward"); onClicked: stream.forwardRequested(row.message()) }
-            ActionButton { objectName: "action.report"; visible: !row.own && !row.deleted; text: I18n.t("chat.action.report"); onClicked: stream.reportRequested(row.message()) }
-            ActionButton { objectName: "action.edit"; visible: row.own; text: I18n.t("chat.action.edit"); onClicked: stream.editRequested(row.message()) }
-            ActionButton { objectName: "action.delete"; visible: row.own; text: I18n.t("chat.action.delete"); onClicked: stream.confirmDelete(row.messageId) }
+            RowAction { objectName: "action.react"; visible: timeline !== null && timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: stream.reactRequested(row.message()) }
+            RowAction { objectName: "action.forward"; visible: !row.deleted; text: I18n.t("chat.action.forward"); onClicked: stream.forwardRequested(row.message()) }
+            RowAction { objectName: "action.report"; visible: !row.own && !row.deleted; text: I18n.t("chat.action.report"); onClicked: stream.reportRequested(row.message()) }
+            RowAction { objectName: "action.edit"; visible: row.own; text: I18n.t("chat.action.edit"); onClicked: stream.editRequested(row.message()) }
+            RowAction { objectName: "action.delete"; visible: row.own; text: I18n.t("chat.action.delete"); onClicked: stream.confirmDelete(row.messageId) }
         }
     }
 
-    component ActionButton: Button {
+    // Sized to the label: seven of them sit in one strip over the row's corner.
+    component RowAction: ActionButton {
         padding: 4
-        font.pixelSize: 11
-        background: Rectangle { color: parent.hovered ? Theme.surfaceRaised : Theme.surface; border.color: Theme.border; radius: 4 }
-        contentItem: Text { text: parent.text; color: Theme.text; font: parent.font }
+        horizontalPadding: 8
+        font.pixelSize: Theme.fontSizeKicker
+        implicitWidth: implicitContentWidth + leftPadding + rightPadding
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
     }
 }

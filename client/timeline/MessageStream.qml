@@ -98,6 +98,8 @@ Item {
 
     ChannelTimeline {
         id: channelTimeline
+        contentColors: ({ link: Theme.link, mention: Theme.mention, mentionSurface: Theme.mentionSurface,
+                          broadcast: Theme.broadcast, broadcastSurface: Theme.broadcastSurface })
         onLoadFinished: jump => {
             if (jump) {
                 if (!streamRoot.centreHighlight() && MessageStore.jumpLoading)
@@ -182,7 +184,7 @@ Item {
             width: list.width
             height: streamRoot.channel && streamRoot.channel.hasMore ? 44 : 0
             visible: height > 0
-            Button {
+            ActionButton {
                 objectName: "loadMoreButton"
                 anchors.centerIn: parent
                 visible: !streamRoot.loading

@@ -8,6 +8,8 @@
 #include "core/state/VoiceRosterStore.h"
 
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -75,6 +77,34 @@ ClientState sidebarState(const ScreenshotSettings& settings, QQuickWindow& windo
           }};
 }
 
+// The shared controls' gallery over the client, once per client layer: built in the layer's own engine so
+// that it draws with the same theme and icons.
+ClientState controlsState(QQuickWindow& window) {
+  auto shownIn = std::make_shared<QPointer<QQuickItem>>();
+  return {{}, [&window, shownIn](ClientContext*) {
+            if (*shownIn)
+              return true;
+            QQuickItem* content = window.contentItem();
+            const QList<QQuickItem*> layers = content->childItems();
+            QQmlEngine* engine = layers.isEmpty() ? nullptr : qmlEngine(layers.constFirst());
+            if (!engine)
+              return false;
+            QQmlComponent component(engine);
+            component.setData(
+                "import QtQuick\nimport Murmela.Controls\nControlsGallery { anchors.fill: parent; z: 1000 }",
+                QUrl(QStringLiteral("qrc:/diagnostics/ControlsState.qml")));
+            auto* gallery = qobject_cast<QQuickItem*>(component.create(qmlContext(layers.constFirst())));
+            if (!gallery) {
+              qWarning("[app] the controls gallery did not load: %s", qPrintable(component.errorString()));
+              return false;
+            }
+            gallery->setParentItem(content);
+            gallery->setParent(layers.constFirst());
+            *shownIn = gallery;
+            return false; // drawn on the next pass
+          }};
+}
+
 } // namespace
 
 ScreenshotSettings ScreenshotSettings::fromEnvironment() {
@@ -133,6 +163,8 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return workspaceState(settings, window);
   if (name == QLatin1String("sidebar"))
     return sidebarState(settings, window);
+  if (name == QLatin1String("controls"))
+    return controlsState(window);
   return std::nullopt;
 }
 

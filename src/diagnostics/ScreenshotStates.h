@@ -23,7 +23,8 @@ struct ScreenshotSettings {
   static ScreenshotSettings fromEnvironment();
 };
 
-// The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar.
+// The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
+// controls.
 // Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);

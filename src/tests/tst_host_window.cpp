@@ -113,10 +113,12 @@ private Q_SLOTS:
     QQuickItem* root = client.layer->rootItem();
     QQuickItem* maximize = findItem(root, "maximizeButton");
     QVERIFY(maximize && maximize->isVisible());
-    QCOMPARE(maximize->property("text").toString(), QStringLiteral("Büyüt"));
+    QCOMPARE(maximize->property("toolTip").toString(), QStringLiteral("Büyüt"));
+    QCOMPARE(maximize->property("iconName").toString(), QStringLiteral("square"));
     click(client.window, maximize);
     QTRY_VERIFY(client.window.windowStates() & Qt::WindowMaximized);
-    QTRY_COMPARE(maximize->property("text").toString(), QStringLiteral("Eski boyuta getir"));
+    QTRY_COMPARE(maximize->property("toolTip").toString(), QStringLiteral("Eski boyuta getir"));
+    QCOMPARE(maximize->property("iconName").toString(), QStringLiteral("copy"));
 
     click(client.window, findItem(root, "minimizeButton"));
     QTRY_VERIFY(client.window.windowStates() & Qt::WindowMinimized);

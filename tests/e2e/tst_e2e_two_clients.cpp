@@ -251,6 +251,10 @@ private Q_SLOTS:
     QVERIFY2(start(ada, adaCode), qPrintable(output(ada)));
     QVERIFY2(start(bruno, brunoCode), qPrintable(output(bruno)));
 
+    // Buttons drawn as icons alone still carry their names for a screen reader.
+    for (const char* name : {"^Küçült$", "^Büyüt$", "^Kapat$", "^Attach file$", "^Add GIF$", "^Send$"})
+      QVERIFY2(probe(ada.pid(), "push button", QString::fromUtf8(name)), name);
+
     // Ada mentions bruno, picked from the suggestions.
     QVERIFY(bringToFront(ada));
     const auto adaField = probe(ada.pid(), "text", "^Send a message to #general$");

@@ -68,6 +68,21 @@ private Q_SLOTS:
                  QStringLiteral("Send a message to #general"));
     QVERIFY(!client.find(QStringLiteral("connectionBanner"))->isVisible());
 
+    // At the host window's smallest size the columns stay apart and the composer keeps its field and tools.
+    client.window().resize(900, 600);
+    const auto scene = [&client](const char* name) {
+      QQuickItem* item = client.find(QLatin1String(name));
+      return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    };
+    QTRY_COMPARE(scene("workspaceLayout").width(), 900.0);
+    QTRY_VERIFY(scene("sendButton").right() <= scene("centreColumn").right());
+    const QRectF left = scene("leftColumn"), centre = scene("centreColumn"), right = scene("rightColumn");
+    QVERIFY(left.width() >= 200 && right.width() >= 220 && centre.width() >= 420);
+    QVERIFY(left.right() <= centre.left() && centre.right() <= right.left() && right.right() <= 900);
+    QVERIFY2(scene("composerField").width() >= 120, "the composer's field is squeezed out");
+    QVERIFY(scene("attachButton").left() >= centre.left());
+    QVERIFY(scene("sendButton").left() >= scene("composerField").right());
+
     // The home button opens the home space with the most recent conversation selected.
     click(client.window(), client.find(QStringLiteral("homeButton")));
     QCOMPARE(context->workspace()->activeWorkspace(), WorkspaceStore::friends);

@@ -1,5 +1,6 @@
 // Grouping, the unread marking with its divider, and how a message's text splits into pills and links.
 #include "core/content/MessageContent.h"
+#include "timeline/ChannelTimeline.h"
 #include "timeline/TimelineMarks.h"
 
 #include <QtTest>
@@ -193,6 +194,28 @@ private Q_SLOTS:
     QFETCH(QString, content);
     QFETCH(QString, expected);
     QCOMPARE(kinds(parseContent(content)), expected);
+  }
+
+  // Links and broadcasts take the theme's colours; only valid colours reach the markup.
+  void contentHtmlTakesTheThemeColours() {
+    ChannelTimeline timeline;
+    const QString content = QStringLiteral("see https://example.com/a now @here");
+    QVERIFY(!timeline.contentHtml(content).contains("color:"));
+    QSignalSpy changed(&timeline, &ChannelTimeline::contentChanged);
+    timeline.setContentColors(
+        {{"link", "#8ab4ff"}, {"broadcast", "#f5d48a"}, {"broadcastSurface", "#4a3d1c"}});
+    QCOMPARE(changed.count(), 1);
+    const QString html = timeline.contentHtml(content);
+    QVERIFY2(
+        html.contains(R"(<a href="https://example.com/a" style="color:#8ab4ff;">https://example.com/a</a>)"),
+        qPrintable(html));
+    QVERIFY2(html.contains(R"(<span style="color:#f5d48a; background-color:#4a3d1c;">@here</span>)"),
+             qPrintable(html));
+
+    timeline.setContentColors({{"link", "red;\" onclick=\"x"}});
+    QVERIFY2(timeline.contentHtml(content).contains(R"(<a href="https://example.com/a" style="">)"),
+             qPrintable(timeline.contentHtml(content)));
+    QVERIFY(!timeline.contentHtml(content).contains("onclick"));
   }
 
   void mentionsOffKeepTokens() {

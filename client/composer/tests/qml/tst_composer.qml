@@ -287,6 +287,47 @@ Item {
             verify(!findNamed(player, "audioPlay").enabled)
         }
 
+        // The one focus ring a control draws, else null.
+        function ring(control) {
+            const rings = []
+            const walk = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.controlRadius !== undefined)
+                        rings.push(child)
+                    walk(child)
+                }
+            }
+            walk(control)
+            return rings.length === 1 ? rings[0] : null
+        }
+
+        function test_9c_theToolsWorkFromTheKeyboard() {
+            const sentBefore = fixture.ownMessages().length
+            type("sent from the keyboard")
+            const tools = ["pollButton", "voiceButton", "gifButton", "emojiButton", "sendButton"]
+            findNamed(composer, tools[0]).forceActiveFocus(Qt.TabFocusReason)
+            for (let i = 0; i < tools.length; ++i) {
+                if (i > 0)
+                    keyClick(Qt.Key_Tab)
+                const tool = findNamed(composer, tools[i])
+                verify(tool.activeFocus, "Tab reaches " + tools[i])
+                verify(ring(tool) && ring(tool).visible, tools[i] + " shows its focus ring")
+                verify(tool.Accessible.name !== "", tools[i] + " is named for screen readers")
+            }
+            keyClick(Qt.Key_Space)
+            tryVerify(() => fixture.ownMessages().length === sentBefore + 1, 15000)
+            compare(lastOf(fixture.ownMessages()).content, "sent from the keyboard")
+
+            const poll = findNamed(composer, "pollButton")
+            poll.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            const dialog = composer.pollDialog
+            tryVerify(() => dialog.opened)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !dialog.visible)
+        }
+
         function fileNames() {
             const out = []
             for (let row = 0; row < model.attachments.count; ++row)
