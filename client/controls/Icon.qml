@@ -8,6 +8,7 @@ Item {
     property int size: Theme.iconSize
     readonly property alias status: image.status
     readonly property alias source: image.source
+    readonly property alias sourceSize: image.sourceSize
     implicitWidth: size
     implicitHeight: size
     Accessible.ignored: true

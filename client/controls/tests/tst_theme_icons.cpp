@@ -23,7 +23,7 @@ double luminance(const QColor& c) {
   return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-double contrast(const QColor& a, const QColor& b) {
+double contrastRatio(const QColor& a, const QColor& b) {
   const double la = luminance(a), lb = luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
@@ -127,7 +127,7 @@ private Q_SLOTS:
       QVERIFY2(!base.isEmpty(), "a translucent background needs the surface it lies on");
       bg = over(bg, token(base));
     }
-    const double ratio = contrast(token(foreground), bg);
+    const double ratio = contrastRatio(token(foreground), bg);
     QVERIFY2(ratio >= level, qPrintable(QStringLiteral("%1 on %2: %3:1, needs %4:1")
                                             .arg(foreground, background)
                                             .arg(ratio, 0, 'f', 2)
@@ -136,9 +136,9 @@ private Q_SLOTS:
 
   // The ratio itself, on the pairs the guidelines quote.
   void contrastFormula() {
-    QCOMPARE(qRound(contrast(Qt::black, Qt::white) * 100), 2100);
-    QCOMPARE(qRound(contrast(QColor("#767676"), Qt::white) * 100), 454);
-    QCOMPARE(qRound(contrast(QColor("#777777"), Qt::white) * 100), 448);
+    QCOMPARE(qRound(contrastRatio(Qt::black, Qt::white) * 100), 2100);
+    QCOMPARE(qRound(contrastRatio(QColor("#767676"), Qt::white) * 100), 454);
+    QCOMPARE(qRound(contrastRatio(QColor("#777777"), Qt::white) * 100), 448);
   }
 
   void everyListedIconIsPackedAndTinted() {

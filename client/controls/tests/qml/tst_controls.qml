@@ -99,7 +99,7 @@ Item {
 
         function test_icons_load_sharp_and_tinted() {
             tryCompare(icon, "status", Image.Ready)
-            verify(icon.sourceSize.width >= 24)
+            compare(icon.sourceSize.width, 24)
             verify(String(icon.source).indexOf("image://icon/hash/") === 0)
             const before = String(icon.source)
             icon.color = Theme.danger
