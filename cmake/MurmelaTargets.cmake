@@ -74,7 +74,38 @@ function(murmela_add_client_module)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/client PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick ${M_LINKS})
   set_target_properties(${target} PROPERTIES MURMELA_QML_URI ${M_URI})
+  murmela_add_qmllint_test(${M_NAME} ${M_URI} ${M_QML} ${M_SINGLETONS})
   # The program and the tests import every module's static plugin once (client/app).
   set_property(GLOBAL APPEND PROPERTY MURMELA_QML_PLUGINS ${target}plugin)
   set_property(GLOBAL APPEND PROPERTY MURMELA_QML_PLUGIN_CLASSES ${_class}Plugin)
+endfunction()
+
+# The checks of qmllint that hold without false alarms on Qt 6.4 (imports, unused imports, signal handler
+# parameters, required properties, aliases, deprecations), run over one module's QML against the modules
+# as built. Types and unqualified names are left out: Qt 6.4 cannot see through the context's singletons.
+set(MURMELA_QMLLINT_LEVELS
+  --import warning --unused-imports warning --signal warning --required warning --alias warning
+  --deprecated warning --with warning --inheritance-cycle warning
+  --unqualified disable --type disable --property disable --compiler disable --controls-sanity disable
+  --deferred-property-id disable --multiline-strings disable --plugin disable)
+
+function(murmela_add_qmllint_test name uri)
+  set(_files ${ARGN})
+  if(NOT _files OR NOT TARGET Qt6::qmllint OR NOT TARGET Qt6::qtpaths)
+    return()
+  endif()
+  if(NOT MURMELA_QT_QML_DIR)
+    get_target_property(_qtpaths Qt6::qtpaths LOCATION)
+    execute_process(COMMAND ${_qtpaths} --query QT_INSTALL_QML OUTPUT_VARIABLE _qml_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(MURMELA_QT_QML_DIR ${_qml_dir} CACHE INTERNAL "The Qt installation's QML modules")
+  endif()
+  string(REPLACE "." "_" _uri_underscored ${uri})
+  set(_rcc ${CMAKE_CURRENT_BINARY_DIR}/.rcc)
+  add_test(NAME qmllint_${name}
+    COMMAND $<TARGET_FILE:Qt6::qmllint> --bare -I ${CMAKE_BINARY_DIR}/qml -I ${MURMELA_QT_QML_DIR}
+            ${MURMELA_QMLLINT_LEVELS}
+            --resource ${_rcc}/qmake_${_uri_underscored}.qrc --resource ${_rcc}/murmela_${name}_raw_qml_0.qrc
+            ${_files}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(qmllint_${name} PROPERTIES LABELS style TIMEOUT 120)
 endfunction()

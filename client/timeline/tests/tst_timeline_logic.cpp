@@ -207,13 +207,13 @@ private Q_SLOTS:
     QCOMPARE(changed.count(), 1);
     const QString html = timeline.contentHtml(content);
     QVERIFY2(
-        html.contains(R"(<a href="https://example.com/a" style="color:#8ab4ff;">https://example.com/a</a>)"),
+        html.contains("<a href=\"https://example.com/a\" style=\"color:#8ab4ff;\">https://example.com/a</a>"),
         qPrintable(html));
-    QVERIFY2(html.contains(R"(<span style="color:#f5d48a; background-color:#4a3d1c;">@here</span>)"),
+    QVERIFY2(html.contains("<span style=\"color:#f5d48a; background-color:#4a3d1c;\">@here</span>"),
              qPrintable(html));
 
     timeline.setContentColors({{"link", "red;\" onclick=\"x"}});
-    QVERIFY2(timeline.contentHtml(content).contains(R"(<a href="https://example.com/a" style="">)"),
+    QVERIFY2(timeline.contentHtml(content).contains("<a href=\"https://example.com/a\" style=\"\">"),
              qPrintable(timeline.contentHtml(content)));
     QVERIFY(!timeline.contentHtml(content).contains("onclick"));
   }
