@@ -36,9 +36,11 @@ Item {
 
             Loader {
                 objectName: "leftColumn"
-                // At the window's minimum width the side columns give way first, so that the centre
-                // keeps room for the composer's field and tools.
+                // At the window's minimum width the side columns give way too (a column that does not
+                // fill is held at its preferred width), so that the centre keeps room for the composer.
+                Layout.fillWidth: true
                 Layout.preferredWidth: 252
+                Layout.maximumWidth: 252
                 Layout.minimumWidth: 200
                 Layout.fillHeight: true
                 sourceComponent: layout.home ? conversationList : layout.hasServer ? memberPanel : memberStandby
@@ -54,7 +56,9 @@ Item {
             }
             Loader {
                 objectName: "rightColumn"
+                Layout.fillWidth: true
                 Layout.preferredWidth: 272
+                Layout.maximumWidth: 272
                 Layout.minimumWidth: 220
                 Layout.fillHeight: true
                 sourceComponent: layout.home ? contactPanel : layout.hasServer ? channelSidebar : channelStandby

@@ -329,6 +329,8 @@ Item {
                         objectName: "sendButton"
                         kind: "primary"
                         iconName: "send-horizontal"
+                        // In a narrow window the field keeps the room.
+                        iconOnly: composer.width < 560
                         text: viewModel.busy ? I18n.t("chat.sending") : I18n.t("chat.send")
                         enabled: viewModel.canSend
                         onClicked: viewModel.send()

@@ -1,11 +1,13 @@
 import QtQuick
 import QtQuick.Templates as T
 // A button with a label: "primary" (the one main action), "secondary", "ghost" (no fill, for quiet
-// actions) or "danger". An optional icon leads the label. Enter and Space press it.
+// actions) or "danger". An optional icon leads the label; `iconOnly` drops the label where room is short
+// (it stays the accessible name and becomes the tooltip). Enter and Space press it.
 T.Button {
     id: button
     property string kind: "secondary"
     property string iconName: ""
+    property bool iconOnly: false
     readonly property color labelColor: !enabled ? Theme.textDisabled
         : kind === "primary" ? Theme.textOnPrimary
         : kind === "danger" ? Theme.textOnDanger
@@ -20,7 +22,7 @@ T.Button {
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     padding: 8
-    horizontalPadding: 14
+    horizontalPadding: iconOnly ? 8 : 14
     spacing: 6
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -57,6 +59,7 @@ T.Button {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
+                visible: !button.iconOnly
                 width: Math.min(implicitWidth, row.width - (button.iconName !== "" ? Theme.iconSizeSmall + 2 + row.spacing : 0))
                 text: button.text
                 color: button.labelColor
@@ -66,11 +69,15 @@ T.Button {
         }
     }
     background: Rectangle {
-        implicitWidth: 88
+        implicitWidth: button.iconOnly ? Theme.controlHeight : 88
         implicitHeight: Theme.controlHeight
         radius: Theme.radiusSmall
         color: button.fillColor
         border.color: button.kind === "secondary" && button.enabled ? Theme.ghostLine : "transparent"
         FocusRing { control: button }
+    }
+    HintToolTip {
+        visible: button.iconOnly && button.hovered && button.text !== ""
+        text: button.text
     }
 }

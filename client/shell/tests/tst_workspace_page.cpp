@@ -77,8 +77,15 @@ private Q_SLOTS:
     QTRY_COMPARE(scene("workspaceLayout").width(), 900.0);
     QTRY_VERIFY(scene("sendButton").right() <= scene("centreColumn").right());
     const QRectF left = scene("leftColumn"), centre = scene("centreColumn"), right = scene("rightColumn");
-    QVERIFY(left.width() >= 200 && right.width() >= 220 && centre.width() >= 420);
-    QVERIFY(left.right() <= centre.left() && centre.right() <= right.left() && right.right() <= 900);
+    const auto rects = [&] {
+      QStringList out;
+      for (const QRectF& r : {left, centre, right})
+        out << QStringLiteral("%1..%2").arg(r.left()).arg(r.right());
+      return out.join(QStringLiteral(", "));
+    };
+    QVERIFY2(left.width() >= 200 && right.width() >= 220 && centre.width() >= 420, qPrintable(rects()));
+    QVERIFY2(left.right() <= centre.left() && centre.right() <= right.left() && right.right() <= 900,
+             qPrintable(rects()));
     QVERIFY2(scene("composerField").width() >= 120, "the composer's field is squeezed out");
     QVERIFY(scene("attachButton").left() >= centre.left());
     QVERIFY(scene("sendButton").left() >= scene("composerField").right());

@@ -57,18 +57,24 @@ Item {
             first.forceActiveFocus(Qt.TabFocusReason)
         }
 
+        function type(text) {
+            for (let i = 0; i < text.length; ++i)
+                keyClick(text[i])
+        }
+
         function test_tab_walks_the_form_and_enter_submits() {
             const vm = named("signInScreen").viewModel
-            keyClick(Qt.Key_N); keyClick(Qt.Key_O)
+            type("nobody")
             tabTo("passwordFieldInput")
-            keyClick(Qt.Key_X)
+            type("password-123")
             const submit = tabTo("submitButton")
             verify(ring(submit) && ring(submit).visible, "the submit button shows its focus ring")
             keyClick(Qt.Key_Return)
             const error = named("formError")
             tryCompare(error, "visible", true, 10000)
+            compare(error.text, I18n.t("errors.api.auth.invalid_credentials"))
             verify(!AuthStore.isAuthenticated)
-            compare(vm.identifier, "no")
+            compare(vm.identifier, "nobody")
         }
 
         function test_space_on_the_switch_changes_mode() {
