@@ -43,12 +43,12 @@ T.Button {
     }
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+        id: content
+        readonly property real iconPart: button.iconName !== "" ? Theme.iconSizeSmall + 2 + (button.iconOnly ? 0 : button.spacing) : 0
+        implicitWidth: iconPart + (button.iconOnly ? 0 : label.implicitWidth)
+        implicitHeight: Math.max(label.implicitHeight, Theme.iconSizeSmall + 2)
         Row {
-            id: row
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width)
             spacing: button.spacing
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -58,9 +58,10 @@ T.Button {
                 size: Theme.iconSizeSmall + 2
             }
             Text {
+                id: label
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !button.iconOnly
-                width: Math.min(implicitWidth, row.width - (button.iconName !== "" ? Theme.iconSizeSmall + 2 + row.spacing : 0))
+                width: Math.min(implicitWidth, button.availableWidth - content.iconPart)
                 text: button.text
                 color: button.labelColor
                 font: button.font
@@ -69,7 +70,8 @@ T.Button {
         }
     }
     background: Rectangle {
-        implicitWidth: button.iconOnly ? Theme.controlHeight : 88
+        // Quiet and icon-only buttons take their content's width; the others keep a common minimum.
+        implicitWidth: button.iconOnly ? Theme.controlHeight : button.kind === "ghost" ? 0 : 88
         implicitHeight: Theme.controlHeight
         radius: Theme.radiusSmall
         color: button.fillColor

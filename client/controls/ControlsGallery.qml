@@ -1,14 +1,23 @@
 import QtQuick
 import QtQuick.Layouts
 // Every shared control in each state it can be put in without a pointer: at rest, pressed, checked,
-// disabled and with keyboard focus (the first field and the primary button take it in turn). The
-// screenshot tool shows it so that a change to the theme can be looked at in one picture.
+// disabled and with keyboard focus (on the first button). The screenshot tool shows it, so that a change
+// to the theme can be looked at in one picture.
 Rectangle {
     id: gallery
     objectName: "controlsGallery"
     color: Theme.surface
 
-    Component.onCompleted: focusTarget.forceActiveFocus(Qt.TabFocusReason)
+    // Gives the sample its keyboard focus (again, should the screen below have taken it); true once shown.
+    function showFocus() {
+        if (!focusTarget.visualFocus) {
+            // A focus reason is kept only when focus moves: step off first.
+            gallery.forceActiveFocus()
+            focusTarget.forceActiveFocus(Qt.TabFocusReason)
+        }
+        return focusTarget.visualFocus
+    }
+    Component.onCompleted: showFocus()
 
     component Caption: Text {
         color: Theme.muted

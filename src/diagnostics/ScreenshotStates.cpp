@@ -82,8 +82,11 @@ ClientState sidebarState(const ScreenshotSettings& settings, QQuickWindow& windo
 ClientState controlsState(QQuickWindow& window) {
   auto shownIn = std::make_shared<QPointer<QQuickItem>>();
   return {{}, [&window, shownIn](ClientContext*) {
-            if (*shownIn)
-              return true;
+            if (*shownIn) {
+              QVariant focused;
+              QMetaObject::invokeMethod(shownIn->data(), "showFocus", Q_RETURN_ARG(QVariant, focused));
+              return focused.toBool();
+            }
             QQuickItem* content = window.contentItem();
             const QList<QQuickItem*> layers = content->childItems();
             QQmlEngine* engine = layers.isEmpty() ? nullptr : qmlEngine(layers.constFirst());
