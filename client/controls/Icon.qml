@@ -22,5 +22,7 @@ Item {
         source: icon.name === "" ? "" : "image://icon/" + icon.name + "/" + String(icon.color).substring(1)
         fillMode: Image.PreserveAspectFit
         smooth: true
+        // Drawn off the GUI thread, so that a screen full of icons does not hold up its first frame.
+        asynchronous: true
     }
 }

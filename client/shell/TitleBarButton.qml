@@ -30,7 +30,7 @@ T.AbstractButton {
     }
     HintToolTip {
         visible: button.hovered && button.toolTip !== ""
-        y: button.height + 4
+        below: true
         text: button.toolTip
     }
 }
