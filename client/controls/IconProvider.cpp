@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QImageReader>
-#include <QLoggingCategory>
 #include <QPainter>
 
 namespace murmela::controls {
