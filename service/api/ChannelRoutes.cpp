@@ -46,6 +46,34 @@ Row categoryIn(ServiceContext& ctx, const ServerScope& s, const QString& id) {
                     "channels.category_not_found");
 }
 
+// A channel its viewer cannot see does not exist for them.
+Row visibleChannelIn(ServiceContext& ctx, const ServerScope& s, const QString& id) {
+  const Row channel = channelIn(ctx, s, id);
+  if (!channelPermissions(ctx.db, s, channel).has(Permission::ViewChannel))
+    throw notFound("voice.channel_not_found", "Not found.");
+  return channel;
+}
+
+// A category is hidden when it holds channels and the viewer can see none of them; an empty one gives
+// nothing away.
+bool categoryHidden(ServiceContext& ctx, const ServerScope& s, const QString& categoryId) {
+  const QList<Row> channels =
+      ctx.db.rows("SELECT * FROM channels WHERE server_id = ? AND category_id = ?", {s.serverId, categoryId});
+  if (channels.isEmpty())
+    return false;
+  for (const Row& c : channels)
+    if (channelPermissions(ctx.db, s, c).has(Permission::ViewChannel))
+      return false;
+  return true;
+}
+
+Row visibleCategoryIn(ServiceContext& ctx, const ServerScope& s, const QString& id) {
+  const Row category = categoryIn(ctx, s, id);
+  if (categoryHidden(ctx, s, id))
+    throw notFound("channels.category_not_found", "Not found.");
+  return category;
+}
+
 HttpResponse listChannels(ServiceContext& ctx, HttpRequest& req) {
   const ServerScope scope = requireMember(ctx, req.param("id"), req.userId);
   QJsonArray out;
@@ -124,7 +152,8 @@ HttpResponse listCategories(ServiceContext& ctx, HttpRequest& req) {
   QJsonArray out;
   for (const Row& c :
        ctx.db.rows("SELECT * FROM categories WHERE server_id = ? ORDER BY position", {scope.serverId}))
-    out.append(categoryJson(c));
+    if (!categoryHidden(ctx, scope, c["id"].toString()))
+      out.append(categoryJson(c));
   return HttpResponse::json(out);
 }
 
@@ -254,6 +283,49 @@ void replaceOverwrites(ServiceContext& ctx, const ServerScope& scope, const QStr
     if (!e.allow.isEmpty() || !e.deny.isEmpty())
       entries.append(e);
   }
+  // Every change, added or taken away, follows the rule roles follow: only permissions the editor holds,
+  // and only for roles and members below the editor's top role. Rows sent back unchanged stay allowed.
+  QHash<QString, PermissionOverwrite> before;
+  for (const PermissionOverwrite& o : loadOverwrites(ctx.db, scopeType, scopeId))
+    before.insert(overwriteTargetName(o.targetType) + o.targetRoleId + o.targetUserId, o);
+  const auto requireMayChange = [&](const QString& type, const QString& roleId, const QString& userId,
+                                    const PermissionSet& changed) {
+    if (changed.isEmpty() || scope.userId == scope.ownerId)
+      return;
+    if (!(changed & ~scope.permissions).isEmpty())
+      throw forbidden("common.forbidden", "You cannot grant or deny permissions you do not have.");
+    // Rank alone decides here: editing channels does not need the right to manage roles.
+    const int own = memberRank(scope.member, scope.roles);
+    bool outranked = false;
+    if (!roleId.isEmpty()) {
+      for (const RoleRecord& role : scope.roles)
+        if (role.id == roleId)
+          outranked = role.isSystemDefault ? own == 0 : role.position >= own;
+    } else if (!userId.isEmpty()) {
+      outranked = userId != scope.userId &&
+                  (userId == scope.ownerId ||
+                   memberRank(loadMember(ctx.db, scope.serverId, userId), scope.roles) >= own);
+    } else if (type == overwriteTargetName(OverwriteTarget::Everyone)) {
+      outranked = own == 0;
+    }
+    if (outranked)
+      throw forbidden("common.forbidden", "You cannot change overrides above your own role.");
+  };
+  const auto changedBetween = [](const QStringList& allowA, const QStringList& denyA,
+                                 const QStringList& allowB, const QStringList& denyB) {
+    const PermissionSet a = PermissionSet::fromNames(allowA), b = PermissionSet::fromNames(allowB);
+    const PermissionSet da = PermissionSet::fromNames(denyA), db = PermissionSet::fromNames(denyB);
+    return ((a & ~b) | (b & ~a)) | ((da & ~db) | (db & ~da));
+  };
+  for (const Entry& e : entries) {
+    const PermissionOverwrite old = before.take(e.type + e.roleId + e.userId);
+    requireMayChange(e.type, e.roleId, e.userId,
+                     changedBetween(old.allowPermissions, old.denyPermissions, e.allow, e.deny));
+  }
+  for (const PermissionOverwrite& removed : std::as_const(before))
+    requireMayChange(overwriteTargetName(removed.targetType), removed.targetRoleId, removed.targetUserId,
+                     changedBetween(removed.allowPermissions, removed.denyPermissions, {}, {}));
+
   Transaction tx(ctx.db);
   ctx.db.exec("DELETE FROM overwrites WHERE scope_type = ? AND scope_id = ?", {scopeType, scopeId});
   for (const Entry& e : entries)
@@ -283,18 +355,18 @@ void registerChannelRoutes(Router& router, ServiceContext& ctx) {
   route("DELETE", "/api/servers/{id}/channels/categories/{categoryId}", deleteCategory);
   route("PUT", "/api/servers/{id}/channels/layout", reorderLayout);
 
-  router.add(
-      "GET", "/api/servers/{id}/channels/{channelId}/permissions", A::Authenticated, [&ctx](HttpRequest& r) {
-        const ServerScope scope = requireMember(ctx, r.param("id"), r.userId);
-        requireOverwriteEditor(scope);
-        return HttpResponse::json(
-            overwritesJson(ctx, "channel", channelIn(ctx, scope, r.param("channelId"))["id"].toString()));
-      });
+  router.add("GET", "/api/servers/{id}/channels/{channelId}/permissions", A::Authenticated,
+             [&ctx](HttpRequest& r) {
+               const ServerScope scope = requireMember(ctx, r.param("id"), r.userId);
+               requireOverwriteEditor(scope);
+               return HttpResponse::json(overwritesJson(
+                   ctx, "channel", visibleChannelIn(ctx, scope, r.param("channelId"))["id"].toString()));
+             });
   router.add("PUT", "/api/servers/{id}/channels/{channelId}/permissions", A::Authenticated,
              [&ctx](HttpRequest& r) {
                const ServerScope scope = requireMember(ctx, r.param("id"), r.userId);
                requireOverwriteEditor(scope);
-               const QString id = channelIn(ctx, scope, r.param("channelId"))["id"].toString();
+               const QString id = visibleChannelIn(ctx, scope, r.param("channelId"))["id"].toString();
                replaceOverwrites(ctx, scope, "channel", id, JsonBody(r, kInvalid));
                return HttpResponse::noContent();
              });
@@ -303,13 +375,13 @@ void registerChannelRoutes(Router& router, ServiceContext& ctx) {
                const ServerScope scope = requireMember(ctx, r.param("id"), r.userId);
                requireOverwriteEditor(scope);
                return HttpResponse::json(overwritesJson(
-                   ctx, "category", categoryIn(ctx, scope, r.param("categoryId"))["id"].toString()));
+                   ctx, "category", visibleCategoryIn(ctx, scope, r.param("categoryId"))["id"].toString()));
              });
   router.add("PUT", "/api/servers/{id}/categories/{categoryId}/permissions", A::Authenticated,
              [&ctx](HttpRequest& r) {
                const ServerScope scope = requireMember(ctx, r.param("id"), r.userId);
                requireOverwriteEditor(scope);
-               const QString id = categoryIn(ctx, scope, r.param("categoryId"))["id"].toString();
+               const QString id = visibleCategoryIn(ctx, scope, r.param("categoryId"))["id"].toString();
                replaceOverwrites(ctx, scope, "category", id, JsonBody(r, kInvalid));
                return HttpResponse::noContent();
              });
