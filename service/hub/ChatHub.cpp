@@ -63,8 +63,13 @@ void ChatHub::accept(std::unique_ptr<QWebSocket> owned) {
   QWebSocket* socket = owned.release();
   socket->setParent(this);
   const QUrlQuery query(socket->requestUrl());
-  const auto claims =
-      m_ctx->tokens.verify(query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded));
+  // The token comes in the query from browsers' sockets, or as a bearer header from clients that can set
+  // one; the query wins when both are there.
+  QString token = query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+  const QByteArray authorization = socket->request().rawHeader("Authorization");
+  if (token.isEmpty() && authorization.startsWith("Bearer "))
+    token = QString::fromUtf8(authorization.mid(7)).trimmed();
+  const auto claims = m_ctx->tokens.verify(token);
   const QString connectionToken = query.queryItemValue(QStringLiteral("id"));
   const bool sessionValid =
       claims &&

@@ -3,6 +3,7 @@
 #include "ServiceClient.h"
 
 #include <QJsonDocument>
+#include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -12,7 +13,7 @@ HubTestClient::HubTestClient(QObject* parent) : QObject(parent) {
   connect(&m_socket, &QWebSocket::textMessageReceived, this, &HubTestClient::onText);
 }
 
-bool HubTestClient::open(const QUrl& baseUrl, const QString& accessToken, bool negotiate) {
+bool HubTestClient::open(const QUrl& baseUrl, const QString& accessToken, bool negotiate, bool inHeader) {
   QUrlQuery query;
   if (negotiate) {
     ServiceClient rest(baseUrl);
@@ -22,13 +23,17 @@ bool HubTestClient::open(const QUrl& baseUrl, const QString& accessToken, bool n
       return false;
     query.addQueryItem("id", r.object().value("connectionToken").toString());
   }
-  query.addQueryItem("access_token", accessToken);
+  if (!inHeader)
+    query.addQueryItem("access_token", accessToken);
   QUrl url = baseUrl;
   url.setScheme(QStringLiteral("ws"));
   url.setPath(QStringLiteral("/hubs/chat"));
   url.setQuery(query);
+  QNetworkRequest request(url);
+  if (inHeader)
+    request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
   QSignalSpy connected(&m_socket, &QWebSocket::connected);
-  m_socket.open(url);
+  m_socket.open(request);
   return connected.wait(10000);
 }
 

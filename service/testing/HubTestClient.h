@@ -18,7 +18,9 @@ public:
   explicit HubTestClient(QObject* parent = nullptr);
 
   // Negotiates (unless `connectionToken` is given empty on purpose) and opens the WebSocket.
-  bool open(const QUrl& baseUrl, const QString& accessToken, bool negotiate = true);
+  // `inHeader` sends the token as "Authorization: Bearer …" on the upgrade instead of in the query, as
+  // clients that can set headers do.
+  bool open(const QUrl& baseUrl, const QString& accessToken, bool negotiate = true, bool inHeader = false);
   // Handshake {"protocol":"json","version":1}; true when the service answers with an empty record.
   bool handshake();
   void sendRecord(const QJsonObject& message);

@@ -98,6 +98,25 @@ private slots:
     QVERIFY(hub.waitForDisconnect());
   }
 
+  // A client that can set headers sends the token as a bearer header on the upgrade, after negotiating
+  // with the same header.
+  void theUpgradeTakesABearerHeader_data() {
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("valid") << m_owner.accessToken << true;
+    QTest::newRow("garbage") << QString("a.b.c") << false;
+  }
+  void theUpgradeTakesABearerHeader() {
+    QFETCH(QString, token);
+    QFETCH(bool, accepted);
+    HubTestClient hub;
+    hub.open(m_service.baseUrl(), token, accepted, true);
+    if (accepted)
+      QVERIFY(hub.handshake());
+    else
+      QVERIFY(hub.waitForDisconnect());
+  }
+
   void negotiatedTokenBelongsToItsUser() {
     ServiceClient api(m_service.baseUrl());
     const QString connectionToken =
