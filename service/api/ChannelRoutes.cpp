@@ -55,21 +55,22 @@ Row visibleChannelIn(ServiceContext& ctx, const ServerScope& s, const QString& i
 }
 
 // A category is hidden when it holds channels and the viewer can see none of them; an empty one gives
-// nothing away.
-bool categoryHidden(ServiceContext& ctx, const ServerScope& s, const QString& categoryId) {
-  const QList<Row> channels =
-      ctx.db.rows("SELECT * FROM channels WHERE server_id = ? AND category_id = ?", {s.serverId, categoryId});
-  if (channels.isEmpty())
-    return false;
-  for (const Row& c : channels)
-    if (channelPermissions(ctx.db, s, c).has(Permission::ViewChannel))
-      return false;
-  return true;
+// nothing away. One pass over the server's channels answers for every category.
+QSet<QString> hiddenCategoryIds(ServiceContext& ctx, const ServerScope& s) {
+  QSet<QString> holding, seen;
+  for (const Row& c :
+       ctx.db.rows("SELECT * FROM channels WHERE server_id = ? AND category_id IS NOT NULL", {s.serverId})) {
+    const QString categoryId = c["category_id"].toString();
+    holding.insert(categoryId);
+    if (!seen.contains(categoryId) && channelPermissions(ctx.db, s, c).has(Permission::ViewChannel))
+      seen.insert(categoryId);
+  }
+  return holding - seen;
 }
 
 Row visibleCategoryIn(ServiceContext& ctx, const ServerScope& s, const QString& id) {
   const Row category = categoryIn(ctx, s, id);
-  if (categoryHidden(ctx, s, id))
+  if (hiddenCategoryIds(ctx, s).contains(id))
     throw notFound("channels.category_not_found", "Not found.");
   return category;
 }
@@ -149,10 +150,11 @@ HttpResponse deleteChannel(ServiceContext& ctx, HttpRequest& req) {
 
 HttpResponse listCategories(ServiceContext& ctx, HttpRequest& req) {
   const ServerScope scope = requireMember(ctx, req.param("id"), req.userId);
+  const QSet<QString> hidden = hiddenCategoryIds(ctx, scope);
   QJsonArray out;
   for (const Row& c :
        ctx.db.rows("SELECT * FROM categories WHERE server_id = ? ORDER BY position", {scope.serverId}))
-    if (!categoryHidden(ctx, scope, c["id"].toString()))
+    if (!hidden.contains(c["id"].toString()))
       out.append(categoryJson(c));
   return HttpResponse::json(out);
 }

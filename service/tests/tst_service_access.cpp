@@ -231,9 +231,9 @@ private slots:
     QFETCH(bool, hidden);
     QFETCH(int, status);
     const Hierarchy h = hierarchy();
-    const auto rows = [&](const QString& spec) {
+    const auto rows = [&](const QString& written) {
       QJsonArray out;
-      for (const QString& row : spec.split(',', Qt::SkipEmptyParts)) {
+      for (const QString& row : written.split(',', Qt::SkipEmptyParts)) {
         const QString target = row.section(':', 0, 0);
         const QStringList sets = row.section(':', 1).split('/');
         QJsonObject o{
