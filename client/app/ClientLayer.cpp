@@ -12,10 +12,19 @@
 
 namespace murmela {
 
+namespace {
+ClientContext::Options contextOptions(SessionStorage* sessionStorage) {
+  ClientContext::Options options;
+  options.sessionStorage = sessionStorage;
+  return options;
+}
+} // namespace
+
 ClientLayer::ClientLayer(QQuickWindow* window, HostBridge* bridge, const EngineSetup& setup,
-                         QObject* parent) :
+                         SessionStorage* sessionStorage, QObject* parent) :
     QObject(parent),
-    m_engine(std::make_unique<QQmlEngine>()), m_context(std::make_unique<ClientContext>(bridge)) {
+    m_engine(std::make_unique<QQmlEngine>()),
+    m_context(std::make_unique<ClientContext>(contextOptions(sessionStorage), bridge)) {
   // The module is linked statically and its resources live under qrc:/Murmela.
   m_engine->addImportPath(QStringLiteral("qrc:/"));
   m_context->attachTo(m_engine.get());

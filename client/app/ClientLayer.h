@@ -16,6 +16,7 @@ namespace murmela {
 
 class ClientContext;
 class HostBridge;
+class SessionStorage;
 
 // One lifetime of the client layer inside a window: its engine, its ClientContext and its root item.
 // Destroying it and building a new one is a reload of the client layer; the window stays.
@@ -25,8 +26,9 @@ public:
   using EngineSetup = std::function<void(QQmlEngine& engine)>;
 
   // bridge may be null: the client then runs as a plain page without a host.
+  // sessionStorage, when given, outlives the layer (the window's); else the layer has its own.
   ClientLayer(QQuickWindow* window, HostBridge* bridge, const EngineSetup& setup = {},
-              QObject* parent = nullptr);
+              SessionStorage* sessionStorage = nullptr, QObject* parent = nullptr);
   ~ClientLayer() override;
 
   bool isLoaded() const { return m_root != nullptr; }

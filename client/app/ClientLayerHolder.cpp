@@ -17,7 +17,7 @@ ClientLayerHolder::~ClientLayerHolder() = default;
 
 void ClientLayerHolder::load() {
   m_layer.reset();
-  m_layer = std::make_unique<ClientLayer>(m_window, m_bridge, m_setup);
+  m_layer = std::make_unique<ClientLayer>(m_window, m_bridge, m_setup, &m_sessionStorage);
   if (!m_layer->isLoaded())
     return;
   // Deferred: the request comes from code that belongs to the layer being destroyed.

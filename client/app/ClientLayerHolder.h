@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientLayer.h"
+#include "core/storage/SessionStorage.h"
 
 #include <memory>
 
@@ -27,6 +28,8 @@ private:
   QQuickWindow* m_window;
   HostBridge* m_bridge;
   ClientLayer::EngineSetup m_setup;
+  // Before the layer: it outlives every reload.
+  SessionStorage m_sessionStorage;
   std::unique_ptr<ClientLayer> m_layer;
   int m_reloads = 0;
 };

@@ -35,8 +35,11 @@
 #include "core/state/ServerStructureLoader.h"
 #include "core/state/ToastStore.h"
 #include "core/state/VoiceRosterStore.h"
+#include "core/state/VoiceStore.h"
 #include "core/state/WorkspaceStore.h"
 #include "core/storage/LocalStorage.h"
+#include "core/storage/SessionStorage.h"
+#include "core/storage/VoiceResume.h"
 #include "i18n/Localization.h"
 
 #include <QCoreApplication>
@@ -145,6 +148,10 @@ void ClientContext::buildSession(const Options& options) {
       {m_session, m_credentials, m_hubStatus, m_presence, m_presencePreference, m_network, hubUrl}, this);
   m_voiceRosters = new VoiceRosterStore(this);
   addSignOutReset(m_voiceRosters, [store = m_voiceRosters] { store->reset(); });
+  m_voice = new VoiceStore(m_voiceRosters, this);
+  addSignOutReset(m_voice, [store = m_voice] { store->resetConnection(); });
+  m_sessionStorage = options.sessionStorage ? options.sessionStorage : new SessionStorage(this);
+  m_hooks.clearVoiceResume = [storage = m_sessionStorage] { clearVoiceResume(storage); };
   connect(m_serverStructure, &ServerStructureLoader::voiceChannelsLoaded, m_voiceRosters,
           [store = m_voiceRosters](const VoiceChannelsSnapshot& snapshot) {
             QHash<QString, QList<VoiceParticipant>> rosters;

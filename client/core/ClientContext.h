@@ -56,6 +56,8 @@ class StorageUploader;
 class ToastStore;
 class UserApi;
 class VoiceRosterStore;
+class VoiceStore;
+class SessionStorage;
 class WorkspaceStore;
 
 // Owns everything of one client-layer lifetime. A reload of the client layer destroys it and builds a
@@ -73,6 +75,9 @@ public:
     std::optional<QUrl> serviceBaseUrl;
     // The network access manager, owned by the caller; null means one of the context's own.
     QNetworkAccessManager* network = nullptr;
+    // The window's session storage, owned by the caller so that it outlives a reload of the client layer;
+    // null means one of the context's own.
+    SessionStorage* sessionStorage = nullptr;
   };
 
   // The program's context: local store in LocalStorage::defaultFilePath(), tokens in the system store.
@@ -141,6 +146,10 @@ public:
   // What the hub's events need of the voice session and the desktop notifications, filled in by them.
   HubEventHooks& hubEventHooks() { return m_hubEventHooks; }
   VoiceRosterStore* voiceRosters() const { return m_voiceRosters; }
+  // The joined voice room and the user's own voice flags.
+  VoiceStore* voice() const { return m_voice; }
+  // Per window: survives a reload of the client layer, not a restart of the program.
+  SessionStorage* sessionStorage() const { return m_sessionStorage; }
   // The parts built later (hub, voice, server store) fill these in.
   SessionHooks& sessionHooks() { return m_hooks; }
   HttpTransport* httpTransport() const { return m_transport; }
@@ -218,6 +227,8 @@ private:
   HubEvents* m_hubEvents = nullptr;
   HubEventHooks m_hubEventHooks;
   VoiceRosterStore* m_voiceRosters = nullptr;
+  VoiceStore* m_voice = nullptr;
+  SessionStorage* m_sessionStorage = nullptr;
   SessionHooks m_hooks;
   HttpTransport* m_transport = nullptr;
   RestClient* m_rest = nullptr;

@@ -4,6 +4,7 @@
 #include "core/api/NotificationRecords.h"
 #include "core/api/ServerRecords.h"
 #include "core/api/SocialRecords.h"
+#include "core/storage/VoiceResume.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -16,13 +17,6 @@ namespace murmela {
 
 class ClientContext;
 struct QuickSwitcherEntry;
-
-// The voice session's record of the room to rejoin after a reload of the client layer.
-struct VoiceResumeRecord {
-  QString scope; // "channel" or "conversation"
-  QString roomId;
-  std::optional<QString> serverId;
-};
 
 // What a click on one of the client's desktop notifications carries.
 struct DesktopNotificationTarget {
