@@ -90,6 +90,18 @@ Played classify(const std::vector<float>& output) {
   return played;
 }
 
+// "+0 -1..3" stands for "+0 -1 -2 -3".
+QString expand(const QString& frames) {
+  QStringList out;
+  for (const QString& token : frames.split(u' ', Qt::SkipEmptyParts)) {
+    const QStringList range = token.mid(1).split(QStringLiteral(".."));
+    const int last = range.size() == 2 ? range.at(1).toInt() : range.at(0).toInt();
+    for (int id = range.at(0).toInt(); id <= last; ++id)
+      out.append(token.at(0) + QString::number(id));
+  }
+  return out.join(u' ');
+}
+
 } // namespace
 
 class RNNoiseProcessorTest : public QObject {
@@ -107,29 +119,32 @@ private Q_SLOTS:
     QTest::addColumn<int>("requests");
     QTest::addColumn<int>("pending");
 
-    const QList<int> none(12, -1);
-    const QString processed = "-0 -1 -2 -3 -4 -5 -6 -7";
+    // 24 frames are fed, so the frame ring wraps; the first 20 frames played are compared.
+    const QList<int> none(24, -1);
+    QList<int> shuffled;
+    for (int i = 0; i < 8; ++i)
+      shuffled << 2 << 1 << 0;
+    const QString processed = "-0..19";
     QTest::newRow("silence until the first answer")
-        << 480 << QList<int>{} << false << -1 << processed << 480 << 12 << 0;
+        << 480 << QList<int>{} << false << -1 << processed << 480 << 24 << 0;
     QTest::newRow("a slow first answer keeps the silence")
-        << 480 << QList<int>{1} << false << -1 << processed << 960 << 12 << 0;
+        << 480 << QList<int>{1} << false << -1 << processed << 960 << 24 << 0;
     QTest::newRow("an answer that never comes plays unprocessed after two more frames")
-        << 480 << QList<int>{-1} << false << -1 << "+0 -1 -2 -3 -4 -5 -6 -7" << 1440 << 12 << 1;
+        << 480 << QList<int>{-1} << false << -1 << "+0 -1..19" << 1440 << 24 << 1;
     QTest::newRow("six outstanding answers pass new frames unprocessed")
-        << 480 << none << false << -1 << "+0 +1 +2 +3 +4 +5 +6 +7" << 1440 << 6 << 6;
+        << 480 << none << false << -1 << "+0..19" << 1440 << 6 << 6;
     QTest::newRow("an answer after its frame played is dropped")
-        << 480 << QList<int>{3} << false << -1 << "+0 -1 -2 -3 -4 -5 -6 -7" << 1440 << 12 << 0;
+        << 480 << QList<int>{3} << false << -1 << "+0 -1..19" << 1440 << 24 << 0;
     QTest::newRow("answers in reverse order play in id order")
-        << 480 << QList<int>{2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0} << true << -1 << processed << 1440 << 12
-        << 0;
+        << 480 << shuffled << true << -1 << processed << 1440 << 24 << 0;
     QTest::newRow("toggled off passes frames through")
-        << 480 << QList<int>{} << false << 99 << "+0 +1 +2 +3 +4 +5 +6 +7" << 480 << 0 << 0;
+        << 480 << QList<int>{} << false << 99 << "+0..19" << 480 << 0 << 0;
     QTest::newRow("toggled back on denoises again")
-        << 480 << QList<int>{} << false << 3 << "+0 +1 +2 -3 -4 -5 -6 -7" << 480 << 9 << 0;
-    QTest::newRow("blocks of 128") << 128 << QList<int>{} << false << -1 << processed << 512 << 12 << 0;
-    QTest::newRow("blocks of 1") << 1 << QList<int>{} << false << -1 << processed << 480 << 12 << 0;
+        << 480 << QList<int>{} << false << 3 << "+0..2 -3..19" << 480 << 21 << 0;
+    QTest::newRow("blocks of 128") << 128 << QList<int>{} << false << -1 << processed << 512 << 24 << 0;
+    QTest::newRow("blocks of 1") << 1 << QList<int>{} << false << -1 << processed << 480 << 24 << 0;
     QTest::newRow("blocks of 97, first answer never comes")
-        << 97 << QList<int>{-1} << false << -1 << "+0 -1 -2 -3 -4 -5 -6 -7" << 1440 << 12 << 1;
+        << 97 << QList<int>{-1} << false << -1 << "+0 -1..19" << 1440 << 24 << 1;
   }
   void protocol() {
     QFETCH(int, blockSize);
@@ -141,7 +156,7 @@ private Q_SLOTS:
     QFETCH(int, requests);
     QFETCH(int, pending);
 
-    constexpr int frames = 12;
+    constexpr int frames = 24;
     auto channel = std::make_shared<DenoiseChannel>();
     RNNoiseProcessor processor(channel);
     ScriptedWorker worker(channel);
@@ -173,7 +188,7 @@ private Q_SLOTS:
     processor.process(nullptr, nullptr, 0); // takes in the last answers
 
     const Played played = classify(output);
-    QCOMPARE(played.frames.mid(0, 8).join(u' '), expected);
+    QCOMPARE(played.frames.mid(0, 20).join(u' '), expand(expected));
     QCOMPARE(played.leadingSilence, leadingSilence);
     QCOMPARE(worker.requestsSeen(), requests);
     QCOMPARE(processor.pending(), pending);
