@@ -17,6 +17,8 @@ class RNNoiseProcessor;
 // dropped off the audio thread: destruction joins the denoise thread.
 class NoiseSuppressor {
 public:
+  // Waits until the denoise thread has its RNNoise state (or failed to make one): not for the audio thread.
+  // Never null; bypassed when RNNoise could not start.
   static std::shared_ptr<NoiseSuppressor> create(DenoiseWorker::StateFactory factory = {});
   ~NoiseSuppressor();
   NoiseSuppressor(const NoiseSuppressor&) = delete;
