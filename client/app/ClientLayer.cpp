@@ -3,6 +3,7 @@
 #include "core/ClientContext.h"
 #include "desktop/DesktopModules.h"
 #include "shell/Shell.h"
+#include "VoiceSetup.h"
 
 #include <QDebug>
 #include <QQmlComponent>
@@ -31,6 +32,7 @@ ClientLayer::ClientLayer(QQuickWindow* window, HostBridge* bridge, const EngineS
   installDesktopModules(*m_context);
   // The shell starts with the layer, before any screen: it reads the start links and syncs the tray.
   Shell::of(m_context.get());
+  installVoice(m_context.get());
   if (setup)
     setup(*m_engine);
 

@@ -55,6 +55,9 @@ Item {
         width: parent.width
         height: row.isCategory ? 30 : 34
         radius: Theme.radiusSmall
+        Accessible.role: Accessible.Button
+        Accessible.name: row.name
+        Accessible.onPressAction: row.activated()
         color: row.dropHere ? Theme.selection
              : row.active ? Theme.selection : mouse.containsMouse ? Theme.hover : "transparent"
         RowLayout {

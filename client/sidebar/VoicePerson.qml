@@ -15,6 +15,8 @@ Item {
     objectName: "voicePerson-" + displayName
     width: parent ? parent.width : 0
     height: 28
+    Accessible.role: Accessible.ListItem
+    Accessible.name: displayName
     RowLayout {
         anchors { fill: parent; rightMargin: 8 }
         spacing: 8

@@ -1,0 +1,37 @@
+#include "VoiceSetup.h"
+
+#include "core/ClientContext.h"
+#include "core/storage/VoiceResume.h"
+#include "shell/Navigation.h"
+#include "voice/engine/EngineMediaRoom.h"
+#include "voice/engine/LiveKitEngine.h"
+#include "voice/session/DeviceAudioPort.h"
+#include "voice/session/VoiceService.h"
+
+namespace murmela {
+
+void installVoice(ClientContext* context) {
+  using namespace voice;
+  // The engine loads with the first join, not with the program.
+  auto* audio = new DeviceAudioPort([]() -> LiveKitEngine* {
+    LiveKitEngine* engine = LiveKitEngine::shared();
+    return engine->isAvailable() ? engine : nullptr;
+  });
+  VoiceService* service = VoiceService::install(context, audio, [](QObject* parent) -> MediaRoom* {
+    return new EngineMediaRoom(LiveKitEngine::shared(), parent);
+  });
+
+  Navigation::VoiceHooks& hooks = Navigation::of(context)->voiceHooks();
+  hooks.joinVoiceChannel = [service](const QString& channelId) { service->joinVoiceChannel(channelId); };
+  hooks.leaveVoiceChannel = [service] { service->leaveVoiceChannel(); };
+  hooks.joinConversationVoice = [service](const QString& id) { service->joinConversationVoice(id); };
+  hooks.resumeRecord = [context] { return readVoiceResume(context->sessionStorage()); };
+  hooks.loadConversationParticipants = [service](const QList<ConversationSummary>& conversations) {
+    QStringList ids;
+    for (const ConversationSummary& c : conversations)
+      ids.append(c.id);
+    service->loadConversationParticipants(ids);
+  };
+}
+
+} // namespace murmela
