@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <atomic>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace murmela::voice {
@@ -236,13 +237,24 @@ void LiveKitEngine::listenRoom(uint64_t roomHandle, QObject* receiver, EventHand
   m_rooms.insert(roomHandle, Listener{receiver, std::move(handler)});
 }
 
-void LiveKitEngine::listenAudioStream(uint64_t streamHandle, QObject* receiver, EventHandler handler) {
+void LiveKitEngine::listenAudioStream(uint64_t streamHandle, QObject* receiver, EventHandler handler,
+                                      FrameHandler frames) {
   m_streams.insert(streamHandle, Listener{receiver, std::move(handler)});
+  auto shared = std::make_shared<const FrameHandler>(std::move(frames));
+  std::lock_guard lock(m_framesMutex);
+  m_frameHandlers[streamHandle] = std::move(shared);
 }
 
 void LiveKitEngine::stopListening(uint64_t handle) {
   m_rooms.remove(handle);
-  m_streams.remove(handle);
+  if (m_streams.remove(handle)) {
+    std::shared_ptr<const FrameHandler> gone;
+    std::lock_guard lock(m_framesMutex);
+    if (const auto it = m_frameHandlers.find(handle); it != m_frameHandlers.end()) {
+      gone = std::move(it->second);
+      m_frameHandlers.erase(it);
+    }
+  }
 }
 
 bool LiveKitEngine::captureAudioFrame(uint64_t sourceHandle, AudioFrame frame, QString* error) {
@@ -258,17 +270,86 @@ bool LiveKitEngine::captureAudioFrame(uint64_t sourceHandle, AudioFrame frame, Q
   if (!response || !response->has_capture_audio_frame())
     return false;
   // The engine may read the samples until it confirms; moving the vector keeps its storage in place.
-  m_captures.insert(response->capture_audio_frame().async_id(), std::move(frame));
+  // The confirmation comes on an engine thread and may have come already.
+  const uint64_t id = response->capture_audio_frame().async_id();
+  std::lock_guard lock(m_capturesMutex);
+  if (!m_settledEarly.erase(id))
+    m_captures.emplace(id, std::move(frame));
   return true;
+}
+
+int LiveKitEngine::capturesInFlight() const {
+  std::lock_guard lock(m_capturesMutex);
+  return int(m_captures.size());
+}
+
+void LiveKitEngine::settleCapture(uint64_t asyncId) {
+  AudioFrame taken; // freed outside the lock
+  std::lock_guard lock(m_capturesMutex);
+  const auto it = m_captures.find(asyncId);
+  if (it == m_captures.end()) {
+    m_settledEarly.insert(asyncId);
+    return;
+  }
+  taken = std::move(it->second);
+  m_captures.erase(it);
 }
 
 void LiveKitEngine::onEngineEvent(const uint8_t* data, size_t length) {
   LiveKitEngine* engine = s_running.load();
-  if (!engine)
+  if (!engine || engine->handleOnEngineThread(data, length))
     return;
   QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
   QMetaObject::invokeMethod(
       engine, [engine, bytes = std::move(bytes)] { engine->dispatch(bytes); }, Qt::QueuedConnection);
+}
+
+bool LiveKitEngine::handleOnEngineThread(const uint8_t* data, size_t length) {
+  // Kept per thread so that a steady stream of frames reuses the parsed message's memory.
+  thread_local proto::FfiEvent event;
+  event.Clear();
+  if (!event.ParseFromArray(data, int(length)))
+    return false;
+  switch (event.message_case()) {
+  case proto::FfiEvent::kAudioStreamEvent:
+    if (!event.audio_stream_event().has_frame_received())
+      return false;
+    deliverFrame(event);
+    return true;
+  case proto::FfiEvent::kCaptureAudioFrame:
+    settleCapture(event.capture_audio_frame().async_id());
+    if (event.capture_audio_frame().has_error())
+      qCDebug(lcEngine).noquote() << "[voice] a microphone frame was not taken:"
+                                  << fromStd(event.capture_audio_frame().error());
+    return true;
+  default:
+    return false;
+  }
+}
+
+void LiveKitEngine::deliverFrame(const proto::FfiEvent& event) {
+  const auto& streamEvent = event.audio_stream_event();
+  const auto& buffer = streamEvent.frame_received().frame();
+  // The engine's buffer goes back when this returns; the frame handed on is a copy.
+  const FfiHandle bufferHandle(buffer.handle().id());
+  std::shared_ptr<const FrameHandler> handler;
+  {
+    std::lock_guard lock(m_framesMutex);
+    const auto it = m_frameHandlers.find(streamEvent.stream_handle());
+    if (it == m_frameHandlers.end())
+      return;
+    handler = it->second;
+  }
+  const auto& info = buffer.info();
+  const size_t count = size_t(info.num_channels()) * info.samples_per_channel();
+  if (info.data_ptr() == 0 || count == 0 || !*handler)
+    return;
+  thread_local AudioFrame frame;
+  frame.sampleRate = int(info.sample_rate());
+  frame.channels = int(info.num_channels());
+  frame.samples.resize(count);
+  std::memcpy(frame.samples.data(), reinterpret_cast<const void*>(info.data_ptr()), count * sizeof(int16_t));
+  (*handler)(frame);
 }
 
 void LiveKitEngine::dispatch(const QByteArray& bytes) {
@@ -291,12 +372,6 @@ void LiveKitEngine::dispatch(const QByteArray& bytes) {
     return;
   case proto::FfiEvent::kAudioStreamEvent:
     deliver(m_streams, event.audio_stream_event().stream_handle(), event, false);
-    return;
-  case proto::FfiEvent::kCaptureAudioFrame:
-    m_captures.remove(event.capture_audio_frame().async_id());
-    if (event.capture_audio_frame().has_error())
-      qCDebug(lcEngine).noquote() << "[voice] a microphone frame was not taken:"
-                                  << fromStd(event.capture_audio_frame().error());
     return;
   default:
     if (const uint64_t id = callbackId(event))
