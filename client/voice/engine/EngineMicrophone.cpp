@@ -4,14 +4,6 @@
 
 namespace murmela::voice {
 
-namespace {
-
-// Frames handed to the engine and not yet taken; beyond this the engine is not keeping up (or is gone)
-// and new frames are refused rather than piling up.
-constexpr int kMaxCapturesInFlight = 20;
-
-} // namespace
-
 void EngineMicrophone::setSource(uint64_t sourceHandle) {
   std::lock_guard lock(m_mutex);
   m_source = sourceHandle;
@@ -21,7 +13,8 @@ bool EngineMicrophone::pushFrame(const AudioFrame& frame) {
   if (!frame.isMicrophoneFrame())
     return false;
   std::lock_guard lock(m_mutex);
-  if (m_source == 0 || !m_engine || m_engine->capturesInFlight() >= kMaxCapturesInFlight)
+  // The engine refuses frames beyond the ones in flight rather than letting them pile up.
+  if (m_source == 0 || !m_engine)
     return false;
   return m_engine->captureAudioFrame(m_source, frame);
 }

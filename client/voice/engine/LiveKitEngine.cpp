@@ -1,12 +1,14 @@
 #include "LiveKitEngine.h"
 
 #include "FfiHandle.h"
+#include "ScratchCall.h"
 #include "livekit_ffi.pb.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <dlfcn.h>
@@ -206,27 +208,33 @@ void LiveKitEngine::disposeAtExit() {
 
 std::optional<proto::FfiResponse> LiveKitEngine::request(const proto::FfiRequest& request,
                                                          QString* error) const {
+  proto::FfiResponse response;
+  if (!call(request.SerializeAsString(), &response, error))
+    return std::nullopt;
+  return response;
+}
+
+bool LiveKitEngine::call(const std::string& requestBytes, proto::FfiResponse* response,
+                         QString* error) const {
   const auto refuse = [error](const QString& reason) {
     if (error)
       *error = reason;
-    return std::nullopt;
+    return false;
   };
   if (!m_available || !s_dispose.load())
     return refuse(m_loadError.isEmpty() ? QStringLiteral("The LiveKit engine is not running") : m_loadError);
 
-  const std::string bytes = request.SerializeAsString();
   const uint8_t* answer = nullptr;
   size_t answerLength = 0;
-  const uint64_t handle =
-      m_request(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &answer, &answerLength);
+  const uint64_t handle = m_request(reinterpret_cast<const uint8_t*>(requestBytes.data()),
+                                    requestBytes.size(), &answer, &answerLength);
   if (handle == 0)
     return refuse(QStringLiteral("The LiveKit engine refused the request"));
-  proto::FfiResponse response;
-  const bool parsed = response.ParseFromArray(answer, int(answerLength));
+  const bool parsed = response->ParseFromArray(answer, int(answerLength));
   m_drop(handle);
   if (!parsed)
     return refuse(QStringLiteral("The LiveKit engine's answer could not be read"));
-  return response;
+  return true;
 }
 
 void LiveKitEngine::expectCallback(uint64_t asyncId, QObject* receiver, EventHandler handler) {
@@ -257,42 +265,66 @@ void LiveKitEngine::stopListening(uint64_t handle) {
   }
 }
 
-bool LiveKitEngine::captureAudioFrame(uint64_t sourceHandle, AudioFrame frame, QString* error) {
-  proto::FfiRequest request;
-  auto* capture = request.mutable_capture_audio_frame();
+bool LiveKitEngine::captureAudioFrame(uint64_t sourceHandle, const AudioFrame& frame, QString* error) {
+  Capture* slot = nullptr;
+  {
+    std::lock_guard lock(m_capturesMutex);
+    for (auto& capture : m_captures) {
+      if (!capture.busy) {
+        slot = &capture;
+        break;
+      }
+    }
+    if (!slot) {
+      if (error)
+        *error = QStringLiteral("The LiveKit engine is not taking microphone frames");
+      return false;
+    }
+    slot->busy = true;
+    slot->asyncId = 0;
+  }
+  // The slot is this thread's until its id is set: the engine may read the samples until it confirms.
+  slot->samples.assign(frame.samples.begin(), frame.samples.end());
+
+  ScratchCall call;
+  auto* capture = call.request().mutable_capture_audio_frame();
   capture->set_source_handle(sourceHandle);
   auto* buffer = capture->mutable_buffer();
-  buffer->set_data_ptr(reinterpret_cast<uint64_t>(frame.samples.data()));
+  buffer->set_data_ptr(reinterpret_cast<uint64_t>(slot->samples.data()));
   buffer->set_num_channels(uint32_t(frame.channels));
   buffer->set_sample_rate(uint32_t(frame.sampleRate));
   buffer->set_samples_per_channel(uint32_t(frame.samplesPerChannel()));
-  const auto response = this->request(request, error);
-  if (!response || !response->has_capture_audio_frame())
+  const auto* response = call.send(*this, error);
+
+  std::lock_guard lock(m_capturesMutex);
+  if (!response || !response->has_capture_audio_frame()) {
+    slot->busy = false;
     return false;
-  // The engine may read the samples until it confirms; moving the vector keeps its storage in place.
+  }
   // The confirmation comes on an engine thread and may have come already.
   const uint64_t id = response->capture_audio_frame().async_id();
-  std::lock_guard lock(m_capturesMutex);
-  if (!m_settledEarly.erase(id))
-    m_captures.emplace(id, std::move(frame));
+  if (m_settledEarly.erase(id))
+    slot->busy = false;
+  else
+    slot->asyncId = id;
   return true;
 }
 
 int LiveKitEngine::capturesInFlight() const {
   std::lock_guard lock(m_capturesMutex);
-  return int(m_captures.size());
+  return int(std::count_if(m_captures.begin(), m_captures.end(), [](const auto& c) { return c.busy; }));
 }
 
 void LiveKitEngine::settleCapture(uint64_t asyncId) {
-  AudioFrame taken; // freed outside the lock
   std::lock_guard lock(m_capturesMutex);
-  const auto it = m_captures.find(asyncId);
-  if (it == m_captures.end()) {
-    m_settledEarly.insert(asyncId);
-    return;
+  for (auto& capture : m_captures) {
+    if (capture.busy && capture.asyncId == asyncId) {
+      capture.busy = false;
+      capture.asyncId = 0;
+      return;
+    }
   }
-  taken = std::move(it->second);
-  m_captures.erase(it);
+  m_settledEarly.insert(asyncId);
 }
 
 void LiveKitEngine::onEngineEvent(const uint8_t* data, size_t length) {

@@ -7,12 +7,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace livekit::proto {
 class FfiEvent;
@@ -62,6 +65,10 @@ public:
   std::optional<livekit::proto::FfiResponse> request(const livekit::proto::FfiRequest& request,
                                                      QString* error = nullptr) const;
 
+  // The same with the request already serialised and the answer read into response (ScratchCall).
+  bool call(const std::string& requestBytes, livekit::proto::FfiResponse* response,
+            QString* error = nullptr) const;
+
   // One-shot: the callback event carrying asyncId goes to handler while receiver lives. When the receiver
   // is gone by then, whatever the callback hands over (a connected room included) is given back.
   void expectCallback(uint64_t asyncId, QObject* receiver, EventHandler handler);
@@ -71,9 +78,12 @@ public:
   void listenAudioStream(uint64_t streamHandle, QObject* receiver, EventHandler handler, FrameHandler frames);
   void stopListening(uint64_t handle);
 
-  // Queues one frame into an audio source. The samples stay alive here until the engine has taken them,
-  // whoever asked for the capture. Any thread.
-  bool captureAudioFrame(uint64_t sourceHandle, AudioFrame frame, QString* error = nullptr);
+  // Queues one frame into an audio source. The samples are copied into one of kMaxCapturesInFlight
+  // buffers kept here until the engine has taken them, whoever asked for the capture; with all of them
+  // in use (the engine is not keeping up, or is gone) the frame is refused. Any thread; allocates
+  // nothing once the buffers have their size.
+  static constexpr int kMaxCapturesInFlight = 20;
+  bool captureAudioFrame(uint64_t sourceHandle, const AudioFrame& frame, QString* error = nullptr);
   int capturesInFlight() const;
 
 Q_SIGNALS:
@@ -116,8 +126,13 @@ private:
   // Touched by the engine's threads as well.
   mutable std::mutex m_framesMutex;
   std::unordered_map<uint64_t, std::shared_ptr<const FrameHandler>> m_frameHandlers;
+  struct Capture {
+    bool busy = false;
+    uint64_t asyncId = 0; // 0 while its request is under way
+    std::vector<int16_t> samples;
+  };
   mutable std::mutex m_capturesMutex;
-  std::unordered_map<uint64_t, AudioFrame> m_captures;
+  std::array<Capture, kMaxCapturesInFlight> m_captures;
   // Confirmed before the request that queued them returned.
   std::unordered_set<uint64_t> m_settledEarly;
 };
