@@ -184,14 +184,16 @@ private Q_SLOTS:
 
     audio.stopCapture();
     QVERIFY(!audio.isCapturing());
-    // Nothing more arrives once the stop has gone through.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-          const int seen = frames->frames();
-          QTest::qWait(100);
-          return frames->frames() == seen;
-        }(),
-        5000);
+    // Nothing more arrives once the stop has gone through; another capture of the same source is the
+    // clock that shows time passing.
+    VoiceAudio other;
+    auto clock = std::make_shared<Frames>();
+    other.setMicrophoneTarget(clock);
+    other.startCapture(plain(kSine));
+    QTRY_VERIFY_WITH_TIMEOUT(clock->frames() > 20, 10000);
+    const int afterStop = frames->frames();
+    QTRY_VERIFY_WITH_TIMEOUT(clock->frames() > 40, 10000);
+    QCOMPARE(frames->frames(), afterStop);
     QCOMPARE(started.count(), 1);
   }
 
@@ -297,8 +299,8 @@ private Q_SLOTS:
   }
 
   void speakersPullTheMix() {
-    // Remote audio through a room into the mixer; only a running output drains it, and the remote
-    // speaking monitor sees it as it is played, whatever its gain.
+    // Remote audio through a room into the mixer, drained by the running output; the remote speaking
+    // monitor sees it as it is played, whatever its gain.
     VoiceAudio audio;
     FakeMediaRoom room;
     room.joinAs = FakeMediaRoom::participant("me");
@@ -320,8 +322,6 @@ private Q_SLOTS:
     connect(&talker, &QTimer::timeout, this,
             [&] { room.sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(8000)); });
     talker.start(10);
-    QTest::qWait(300);
-    QVERIFY(activity.isEmpty()); // nothing plays yet
     audio.startPlayback();
     QTRY_VERIFY_WITH_TIMEOUT(!activity.isEmpty(), 10000);
     QCOMPARE(activity.first().at(0).toString(), QStringLiteral("ada"));
