@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -84,6 +86,13 @@ bool join(ServiceClient& api, const QString& channelId, const Account& who, Medi
   return published.wait(20000);
 }
 
+// Remote audio handed to a function, on the engine's threads.
+struct FunctionSink : RemoteAudioSink {
+  explicit FunctionSink(std::function<void(const AudioFrame&)> f) : onFrame(std::move(f)) {}
+  void remoteAudio(const QString&, TrackSource, const AudioFrame& frame, float) override { onFrame(frame); }
+  std::function<void(const AudioFrame&)> onFrame;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +132,8 @@ int main(int argc, char** argv) {
   // steady low tone so that both clients publish and receive all the time.
   QElapsedTimer clock;
   clock.start();
+  // The feeder runs here, the listener's frames arrive on the engine's threads.
+  std::mutex burstMutex;
   qint64 burstStartedMs = -1;
   bool burstHeard = true;
   std::vector<double> latencies;
@@ -136,10 +147,12 @@ int main(int argc, char** argv) {
     a.samples.resize(AudioFrame::kSamplesPer10Ms);
     b.samples.resize(AudioFrame::kSamplesPer10Ms);
     const bool inBurst = tick % 100 < 5;
+    std::unique_lock lock(burstMutex);
     if (tick % 100 == 0 && burstHeard) {
       burstStartedMs = clock.elapsed();
       burstHeard = false;
     }
+    lock.unlock();
     for (int i = 0; i < AudioFrame::kSamplesPer10Ms; ++i) {
       a.samples[i] = inBurst ? int16_t(12000 * std::sin(phaseA)) : 0;
       b.samples[i] = int16_t(3000 * std::sin(phaseB));
@@ -150,17 +163,20 @@ int main(int argc, char** argv) {
     listener.pushMicrophoneFrame(b);
     ++tick;
   });
-  QObject::connect(&listener, &MediaRoom::remoteAudioFrame,
-                   [&](const QString&, TrackSource, const AudioFrame& f) {
-                     if (!burstHeard && burstStartedMs >= 0 && rms(f) > 2000) {
-                       latencies.push_back(double(clock.elapsed() - burstStartedMs));
-                       burstHeard = true;
-                     }
-                   });
+  listener.setRemoteAudioSink(std::make_shared<FunctionSink>([&](const AudioFrame& f) {
+    std::lock_guard lock(burstMutex);
+    if (!burstHeard && burstStartedMs >= 0 && rms(f) > 2000) {
+      latencies.push_back(double(clock.elapsed() - burstStartedMs));
+      burstHeard = true;
+    }
+  }));
   feeder.start();
   // Let the connections settle before measuring.
   QTest::qWait(3000);
-  latencies.clear();
+  {
+    std::lock_guard lock(burstMutex);
+    latencies.clear();
+  }
   const double cpuBefore = cpuSeconds();
   const auto threadsBefore = cpuByThread();
   const qint64 wallBefore = clock.elapsed();
@@ -171,7 +187,9 @@ int main(int argc, char** argv) {
     seconds -= threadsBefore.count(name) ? threadsBefore.at(name) : 0;
   const double wall = double(clock.elapsed() - wallBefore) / 1000;
   feeder.stop();
+  listener.setRemoteAudioSink(nullptr);
 
+  std::lock_guard lock(burstMutex);
   std::sort(latencies.begin(), latencies.end());
   const auto at = [&](double q) {
     return latencies.empty() ? -1.0 : latencies[size_t(q * (latencies.size() - 1))];

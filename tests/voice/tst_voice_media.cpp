@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 using namespace murmela::testing;
@@ -38,9 +39,34 @@ double rms(const std::vector<int16_t>& samples) {
   return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
 }
 
-// One voice client: an engine room fed with a steady tone, keeping the last second heard from the other.
+// Keeps what a room hands over, on the engine's threads, with its gain applied.
+struct Heard : RemoteAudioSink {
+  void remoteAudio(const QString&, TrackSource, const AudioFrame& frame, float gain) override {
+    std::lock_guard lock(mutex);
+    frames.append(frame);
+    for (int16_t& sample : frames.last().samples)
+      sample = int16_t(std::clamp(std::lround(sample * gain), -32768L, 32767L));
+  }
+  qsizetype size() const {
+    std::lock_guard lock(mutex);
+    return frames.size();
+  }
+  bool isEmpty() const { return size() == 0; }
+  // The last 100 ms heard.
+  std::vector<int16_t> recent() const {
+    std::lock_guard lock(mutex);
+    std::vector<int16_t> out;
+    for (qsizetype i = std::max<qsizetype>(0, frames.size() - 10); i < frames.size(); ++i)
+      out.insert(out.end(), frames[i].samples.begin(), frames[i].samples.end());
+    return out;
+  }
+  mutable std::mutex mutex;
+  QList<AudioFrame> frames;
+};
+
+// One voice client: an engine room fed with a steady tone, keeping what it hears of the other.
 struct Client {
-  Client(double toneHz) : frequency(toneHz) {}
+  Client(double toneHz) : frequency(toneHz) { room.setRemoteAudioSink(heard); }
 
   void feed() {
     AudioFrame frame;
@@ -53,18 +79,12 @@ struct Client {
     room.pushMicrophoneFrame(frame);
   }
 
-  // The last 100 ms heard.
-  std::vector<int16_t> recent() const {
-    std::vector<int16_t> out;
-    for (qsizetype i = std::max<qsizetype>(0, heard.size() - 10); i < heard.size(); ++i)
-      out.insert(out.end(), heard[i].samples.begin(), heard[i].samples.end());
-    return out;
-  }
+  std::vector<int16_t> recent() const { return heard->recent(); }
 
   EngineMediaRoom room{LiveKitEngine::shared()};
   double frequency;
   double phase = 0;
-  QList<AudioFrame> heard;
+  std::shared_ptr<Heard> heard = std::make_shared<Heard>();
 };
 
 } // namespace
@@ -121,17 +141,13 @@ private slots:
     feeder.start();
     for (auto [listener, talker, account] :
          {std::tuple{&ada, &bruno, &m_bruno}, std::tuple{&bruno, &ada, &m_ada}}) {
-      connect(&listener->room, &MediaRoom::remoteAudioFrame, this,
-              [listener](const QString&, TrackSource, const AudioFrame& frame) {
-                listener->heard.append(frame);
-              });
       QTRY_VERIFY_WITH_TIMEOUT(listener->room.remoteParticipant(account->userId).has_value(), 20000);
       listener->room.startAudio(account->userId, TrackSource::Microphone);
     }
 
     // Each hears the other's tone, not its own.
     for (auto [listener, talker] : {std::pair{&ada, &bruno}, std::pair{&bruno, &ada}}) {
-      QTRY_VERIFY_WITH_TIMEOUT(listener->heard.size() > 50 && rms(listener->recent()) > 1000, 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(listener->heard->size() > 50 && rms(listener->recent()) > 1000, 20000);
       const std::vector<int16_t> block = listener->recent();
       QVERIFY2(power(block, talker->frequency) > 20 * power(block, listener->frequency),
                qPrintable(QString("%1 Hz vs %2 Hz")
@@ -149,9 +165,9 @@ private slots:
     ada.room.setMicrophoneMuted(true);
     QVERIFY(muted.wait(10000));
     QCOMPARE(muted.first().at(1).toString(), m_ada.userId);
-    QTRY_VERIFY_WITH_TIMEOUT(rms(bruno.recent()) < 100 || bruno.heard.isEmpty(), 10000);
-    const qsizetype before = bruno.heard.size();
-    QTRY_VERIFY_WITH_TIMEOUT(bruno.heard.size() > before + 30, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rms(bruno.recent()) < 100 || bruno.heard->isEmpty(), 10000);
+    const qsizetype before = bruno.heard->size();
+    QTRY_VERIFY_WITH_TIMEOUT(bruno.heard->size() > before + 30, 10000);
     QVERIFY2(rms(bruno.recent()) < 100, qPrintable(QString::number(rms(bruno.recent()))));
 
     // Leaving: the other side sees the participant go.

@@ -1,6 +1,7 @@
 #include "AudioProcessor.h"
 
 #include "LiveKitEngine.h"
+#include "ScratchCall.h"
 #include "livekit_ffi.pb.h"
 
 namespace murmela::voice {
@@ -57,7 +58,9 @@ bool AudioProcessor::process(AudioFrame& frame, bool capture, QString* error) {
       int(frame.samples.size()) != frame.samplesPerChannel() * frame.channels)
     return fail(error, QStringLiteral("The audio processor takes frames of 10 ms"));
 
-  proto::FfiRequest request;
+  // Once per 10 ms on the audio thread: built and answered in the thread's scratch memory.
+  ScratchCall call;
+  proto::FfiRequest& request = call.request();
   const auto fill = [&](auto* stream) {
     stream->set_apm_handle(m_handle.id());
     stream->set_data_ptr(reinterpret_cast<uint64_t>(frame.samples.data()));
@@ -69,7 +72,7 @@ bool AudioProcessor::process(AudioFrame& frame, bool capture, QString* error) {
     fill(request.mutable_apm_process_stream());
   else
     fill(request.mutable_apm_process_reverse_stream());
-  const auto response = m_engine->request(request, error);
+  const auto* response = call.send(*m_engine, error);
   if (!response)
     return false;
   const std::string& refused =

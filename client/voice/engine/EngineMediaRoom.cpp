@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 
-#include <cstring>
 #include <memory>
 
 namespace murmela::voice {
@@ -15,9 +14,6 @@ namespace proto = livekit::proto;
 
 namespace {
 
-// Frames handed to the engine and not yet taken; beyond this the engine is not keeping up (or is gone)
-// and new frames are refused rather than piling up.
-constexpr int kMaxCapturesInFlight = 20;
 // The microphone source's queue in the engine bounds what a late consumer can add to the delay.
 constexpr uint32_t kMicrophoneQueueMs = 100;
 
@@ -75,7 +71,8 @@ QString reasonName(proto::DisconnectReason reason) {
 } // namespace
 
 EngineMediaRoom::EngineMediaRoom(LiveKitEngine* engine, Options options, QObject* parent) :
-    MediaRoom(parent), m_engine(engine), m_options(options) {}
+    MediaRoom(parent), m_engine(engine), m_options(options),
+    m_microphone(std::make_shared<EngineMicrophone>(engine)) {}
 
 EngineMediaRoom::EngineMediaRoom(LiveKitEngine* engine, QObject* parent) :
     EngineMediaRoom(engine, Options{}, parent) {}
@@ -344,38 +341,23 @@ void EngineMediaRoom::startStreamIfWanted(const QString& identity, TrackSource s
   }
   const uint64_t id = response->new_audio_stream().stream().handle().id();
   m_streams[id] = Stream{FfiHandle(id), identity, source, publication->sid};
-  m_engine->listenAudioStream(id, this, [this](const proto::FfiEvent& event) { onStreamEvent(event); });
+  // Frames go from the engine's thread to the router, which outlives this room.
+  m_engine->listenAudioStream(
+      id, this, [this](const proto::FfiEvent& event) { onStreamEvent(event); },
+      [router = audioRouter(), identity, source](const AudioFrame& frame) {
+        router->deliver(identity, source, frame);
+      });
 }
 
 void EngineMediaRoom::onStreamEvent(const proto::FfiEvent& event) {
+  // Frames never come here (they go straight to the router); only the stream's end does.
   const auto& streamEvent = event.audio_stream_event();
-  const auto stream = m_streams.find(streamEvent.stream_handle());
-  if (streamEvent.has_eos()) {
-    if (stream != m_streams.end()) {
-      m_engine->stopListening(stream->first);
-      m_streams.erase(stream);
-    }
+  if (!streamEvent.has_eos())
     return;
+  if (const auto stream = m_streams.find(streamEvent.stream_handle()); stream != m_streams.end()) {
+    m_engine->stopListening(stream->first);
+    m_streams.erase(stream);
   }
-  if (!streamEvent.has_frame_received())
-    return;
-  const auto& buffer = streamEvent.frame_received().frame();
-  const FfiHandle frameHandle(buffer.handle().id());
-  if (stream == m_streams.end())
-    return;
-  const auto& info = buffer.info();
-  const size_t count = size_t(info.num_channels()) * info.samples_per_channel();
-  if (info.data_ptr() == 0 || count == 0 || info.num_channels() == 0)
-    return;
-  AudioFrame frame;
-  frame.sampleRate = int(info.sample_rate());
-  frame.channels = int(info.num_channels());
-  frame.samples.resize(count);
-  std::memcpy(frame.samples.data(), reinterpret_cast<const void*>(info.data_ptr()), count * sizeof(int16_t));
-  // The copy is ours: the engine's buffer goes back before the frame travels on.
-  const QString identity = stream->second.identity;
-  const TrackSource source = stream->second.source;
-  deliverRemoteAudio(identity, source, std::move(frame));
 }
 
 void EngineMediaRoom::stopStreams(const QString& identity, TrackSource source) {
@@ -466,6 +448,7 @@ void EngineMediaRoom::publishMicrophone() {
   if (!source || !source->has_new_audio_source())
     return fail(error);
   m_micSource = FfiHandle(source->new_audio_source().source().handle().id());
+  m_microphone->setSource(m_micSource.id());
 
   proto::FfiRequest trackRequest;
   trackRequest.mutable_create_audio_track()->set_name("microphone");
@@ -528,18 +511,14 @@ void EngineMediaRoom::unpublishMicrophone() {
 }
 
 void EngineMediaRoom::releaseMicrophone() {
+  // The audio thread lets go of the source before the engine gets it back.
+  m_microphone->setSource(0);
   m_micPublication.reset();
   m_micTrack.reset();
   m_micSource.reset();
   m_micSid.clear();
   m_micPublishing = false;
   m_micMuted = false;
-}
-
-bool EngineMediaRoom::pushMicrophoneFrame(const AudioFrame& frame) {
-  if (!m_micSource || !frame.isMicrophoneFrame() || m_engine->capturesInFlight() >= kMaxCapturesInFlight)
-    return false;
-  return m_engine->captureAudioFrame(m_micSource.id(), frame);
 }
 
 void EngineMediaRoom::setMicrophoneMuted(bool muted) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineMicrophone.h"
 #include "FfiHandle.h"
 #include "MediaRoom.h"
 
@@ -29,7 +30,7 @@ public:
   void disconnect() override;
   void publishMicrophone() override;
   void unpublishMicrophone() override;
-  bool pushMicrophoneFrame(const AudioFrame& frame) override;
+  std::shared_ptr<MicrophoneSink> microphoneSink() const override { return m_microphone; }
   void setMicrophoneMuted(bool muted) override;
 
 protected:
@@ -70,6 +71,7 @@ private:
   std::map<QString, FfiHandle> m_publications; // by publication sid, remote ones
   std::map<QString, RemoteTrack> m_tracks;     // subscribed tracks by sid
   std::map<uint64_t, Stream> m_streams;        // by stream handle
+  std::shared_ptr<EngineMicrophone> m_microphone;
   FfiHandle m_micSource;
   FfiHandle m_micTrack;
   FfiHandle m_micPublication;

@@ -1,13 +1,16 @@
 #include "LiveKitEngine.h"
 
 #include "FfiHandle.h"
+#include "ScratchCall.h"
 #include "livekit_ffi.pb.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace murmela::voice {
@@ -205,27 +208,33 @@ void LiveKitEngine::disposeAtExit() {
 
 std::optional<proto::FfiResponse> LiveKitEngine::request(const proto::FfiRequest& request,
                                                          QString* error) const {
+  proto::FfiResponse response;
+  if (!call(request.SerializeAsString(), &response, error))
+    return std::nullopt;
+  return response;
+}
+
+bool LiveKitEngine::call(const std::string& requestBytes, proto::FfiResponse* response,
+                         QString* error) const {
   const auto refuse = [error](const QString& reason) {
     if (error)
       *error = reason;
-    return std::nullopt;
+    return false;
   };
   if (!m_available || !s_dispose.load())
     return refuse(m_loadError.isEmpty() ? QStringLiteral("The LiveKit engine is not running") : m_loadError);
 
-  const std::string bytes = request.SerializeAsString();
   const uint8_t* answer = nullptr;
   size_t answerLength = 0;
-  const uint64_t handle =
-      m_request(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &answer, &answerLength);
+  const uint64_t handle = m_request(reinterpret_cast<const uint8_t*>(requestBytes.data()),
+                                    requestBytes.size(), &answer, &answerLength);
   if (handle == 0)
     return refuse(QStringLiteral("The LiveKit engine refused the request"));
-  proto::FfiResponse response;
-  const bool parsed = response.ParseFromArray(answer, int(answerLength));
+  const bool parsed = response->ParseFromArray(answer, int(answerLength));
   m_drop(handle);
   if (!parsed)
     return refuse(QStringLiteral("The LiveKit engine's answer could not be read"));
-  return response;
+  return true;
 }
 
 void LiveKitEngine::expectCallback(uint64_t asyncId, QObject* receiver, EventHandler handler) {
@@ -236,39 +245,143 @@ void LiveKitEngine::listenRoom(uint64_t roomHandle, QObject* receiver, EventHand
   m_rooms.insert(roomHandle, Listener{receiver, std::move(handler)});
 }
 
-void LiveKitEngine::listenAudioStream(uint64_t streamHandle, QObject* receiver, EventHandler handler) {
+void LiveKitEngine::listenAudioStream(uint64_t streamHandle, QObject* receiver, EventHandler handler,
+                                      FrameHandler frames) {
   m_streams.insert(streamHandle, Listener{receiver, std::move(handler)});
+  auto shared = std::make_shared<const FrameHandler>(std::move(frames));
+  std::lock_guard lock(m_framesMutex);
+  m_frameHandlers[streamHandle] = std::move(shared);
 }
 
 void LiveKitEngine::stopListening(uint64_t handle) {
   m_rooms.remove(handle);
-  m_streams.remove(handle);
+  if (m_streams.remove(handle)) {
+    std::shared_ptr<const FrameHandler> gone;
+    std::lock_guard lock(m_framesMutex);
+    if (const auto it = m_frameHandlers.find(handle); it != m_frameHandlers.end()) {
+      gone = std::move(it->second);
+      m_frameHandlers.erase(it);
+    }
+  }
 }
 
-bool LiveKitEngine::captureAudioFrame(uint64_t sourceHandle, AudioFrame frame, QString* error) {
-  proto::FfiRequest request;
-  auto* capture = request.mutable_capture_audio_frame();
+bool LiveKitEngine::captureAudioFrame(uint64_t sourceHandle, const AudioFrame& frame, QString* error) {
+  Capture* slot = nullptr;
+  {
+    std::lock_guard lock(m_capturesMutex);
+    for (auto& capture : m_captures) {
+      if (!capture.busy) {
+        slot = &capture;
+        break;
+      }
+    }
+    if (!slot) {
+      if (error)
+        *error = QStringLiteral("The LiveKit engine is not taking microphone frames");
+      return false;
+    }
+    slot->busy = true;
+    slot->asyncId = 0;
+  }
+  // The slot is this thread's until its id is set: the engine may read the samples until it confirms.
+  slot->samples.assign(frame.samples.begin(), frame.samples.end());
+
+  ScratchCall call;
+  auto* capture = call.request().mutable_capture_audio_frame();
   capture->set_source_handle(sourceHandle);
   auto* buffer = capture->mutable_buffer();
-  buffer->set_data_ptr(reinterpret_cast<uint64_t>(frame.samples.data()));
+  buffer->set_data_ptr(reinterpret_cast<uint64_t>(slot->samples.data()));
   buffer->set_num_channels(uint32_t(frame.channels));
   buffer->set_sample_rate(uint32_t(frame.sampleRate));
   buffer->set_samples_per_channel(uint32_t(frame.samplesPerChannel()));
-  const auto response = this->request(request, error);
-  if (!response || !response->has_capture_audio_frame())
+  const auto* response = call.send(*this, error);
+
+  std::lock_guard lock(m_capturesMutex);
+  if (!response || !response->has_capture_audio_frame()) {
+    slot->busy = false;
     return false;
-  // The engine may read the samples until it confirms; moving the vector keeps its storage in place.
-  m_captures.insert(response->capture_audio_frame().async_id(), std::move(frame));
+  }
+  // The confirmation comes on an engine thread and may have come already.
+  const uint64_t id = response->capture_audio_frame().async_id();
+  if (m_settledEarly.erase(id))
+    slot->busy = false;
+  else
+    slot->asyncId = id;
   return true;
+}
+
+int LiveKitEngine::capturesInFlight() const {
+  std::lock_guard lock(m_capturesMutex);
+  return int(std::count_if(m_captures.begin(), m_captures.end(), [](const auto& c) { return c.busy; }));
+}
+
+void LiveKitEngine::settleCapture(uint64_t asyncId) {
+  std::lock_guard lock(m_capturesMutex);
+  for (auto& capture : m_captures) {
+    if (capture.busy && capture.asyncId == asyncId) {
+      capture.busy = false;
+      capture.asyncId = 0;
+      return;
+    }
+  }
+  m_settledEarly.insert(asyncId);
 }
 
 void LiveKitEngine::onEngineEvent(const uint8_t* data, size_t length) {
   LiveKitEngine* engine = s_running.load();
-  if (!engine)
+  if (!engine || engine->handleOnEngineThread(data, length))
     return;
   QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
   QMetaObject::invokeMethod(
       engine, [engine, bytes = std::move(bytes)] { engine->dispatch(bytes); }, Qt::QueuedConnection);
+}
+
+bool LiveKitEngine::handleOnEngineThread(const uint8_t* data, size_t length) {
+  // Kept per thread so that a steady stream of frames reuses the parsed message's memory.
+  thread_local proto::FfiEvent event;
+  event.Clear();
+  if (!event.ParseFromArray(data, int(length)))
+    return false;
+  switch (event.message_case()) {
+  case proto::FfiEvent::kAudioStreamEvent:
+    if (!event.audio_stream_event().has_frame_received())
+      return false;
+    deliverFrame(event);
+    return true;
+  case proto::FfiEvent::kCaptureAudioFrame:
+    settleCapture(event.capture_audio_frame().async_id());
+    if (event.capture_audio_frame().has_error())
+      qCDebug(lcEngine).noquote() << "[voice] a microphone frame was not taken:"
+                                  << fromStd(event.capture_audio_frame().error());
+    return true;
+  default:
+    return false;
+  }
+}
+
+void LiveKitEngine::deliverFrame(const proto::FfiEvent& event) {
+  const auto& streamEvent = event.audio_stream_event();
+  const auto& buffer = streamEvent.frame_received().frame();
+  // The engine's buffer goes back when this returns; the frame handed on is a copy.
+  const FfiHandle bufferHandle(buffer.handle().id());
+  std::shared_ptr<const FrameHandler> handler;
+  {
+    std::lock_guard lock(m_framesMutex);
+    const auto it = m_frameHandlers.find(streamEvent.stream_handle());
+    if (it == m_frameHandlers.end())
+      return;
+    handler = it->second;
+  }
+  const auto& info = buffer.info();
+  const size_t count = size_t(info.num_channels()) * info.samples_per_channel();
+  if (info.data_ptr() == 0 || count == 0 || !*handler)
+    return;
+  thread_local AudioFrame frame;
+  frame.sampleRate = int(info.sample_rate());
+  frame.channels = int(info.num_channels());
+  frame.samples.resize(count);
+  std::memcpy(frame.samples.data(), reinterpret_cast<const void*>(info.data_ptr()), count * sizeof(int16_t));
+  (*handler)(frame);
 }
 
 void LiveKitEngine::dispatch(const QByteArray& bytes) {
@@ -291,12 +404,6 @@ void LiveKitEngine::dispatch(const QByteArray& bytes) {
     return;
   case proto::FfiEvent::kAudioStreamEvent:
     deliver(m_streams, event.audio_stream_event().stream_handle(), event, false);
-    return;
-  case proto::FfiEvent::kCaptureAudioFrame:
-    m_captures.remove(event.capture_audio_frame().async_id());
-    if (event.capture_audio_frame().has_error())
-      qCDebug(lcEngine).noquote() << "[voice] a microphone frame was not taken:"
-                                  << fromStd(event.capture_audio_frame().error());
     return;
   default:
     if (const uint64_t id = callbackId(event))

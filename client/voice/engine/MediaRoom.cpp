@@ -54,12 +54,15 @@ void MediaRoom::startAudio(const QString& identity, TrackSource source) {
   if (m_audioWanted.contains(key(identity, source)))
     return;
   m_audioWanted.insert(key(identity, source));
+  m_router->start(identity, source);
   audioWishChanged(identity, source, true);
 }
 
 void MediaRoom::stopAudio(const QString& identity, TrackSource source) {
-  if (m_audioWanted.remove(key(identity, source)))
-    audioWishChanged(identity, source, false);
+  if (!m_audioWanted.remove(key(identity, source)))
+    return;
+  m_router->stop(identity, source);
+  audioWishChanged(identity, source, false);
 }
 
 bool MediaRoom::isAudioStarted(const QString& identity, TrackSource source) const {
@@ -72,6 +75,7 @@ void MediaRoom::setVolume(const QString& identity, TrackSource source, double vo
     m_volumes.remove(key(identity, source));
   else
     m_volumes.insert(key(identity, source), volume);
+  m_router->setGain(identity, source, float(volume));
 }
 
 double MediaRoom::volume(const QString& identity, TrackSource source) const {
@@ -99,6 +103,7 @@ void MediaRoom::leaveRoom(const QString& reason) {
   m_remotes.clear();
   m_activeSpeakers.clear();
   m_audioWanted.clear();
+  m_router->stopAll();
   for (const auto& [identity, source] : wished)
     audioWishChanged(identity, TrackSource(source), false);
   if (wasInRoom)
@@ -124,8 +129,10 @@ void MediaRoom::removeRemote(const QString& identity) {
   const MediaParticipant gone = *it;
   m_remotes.erase(it);
   for (const auto source : {TrackSource::Microphone, TrackSource::ScreenShareAudio}) {
-    if (m_audioWanted.remove(key(identity, source)))
+    if (m_audioWanted.remove(key(identity, source))) {
+      m_router->stop(identity, source);
       audioWishChanged(identity, source, false);
+    }
   }
   if (m_activeSpeakers.removeAll(identity) > 0)
     Q_EMIT activeSpeakersChanged(m_activeSpeakers);
@@ -249,17 +256,6 @@ void MediaRoom::applyConnectionQuality(const QString& identity, ConnectionQualit
     return;
   participant->connectionQuality = quality;
   Q_EMIT connectionQualityChanged(quality, identity);
-}
-
-void MediaRoom::deliverRemoteAudio(const QString& identity, TrackSource source, AudioFrame frame) {
-  if (!m_audioWanted.contains(key(identity, source)))
-    return;
-  const double gain = volume(identity, source);
-  if (gain != 1.0) {
-    for (auto& sample : frame.samples)
-      sample = int16_t(std::clamp(std::lround(sample * gain), -32768L, 32767L));
-  }
-  Q_EMIT remoteAudioFrame(identity, source, frame);
 }
 
 MediaParticipant* MediaRoom::findParticipant(const QString& identity) {

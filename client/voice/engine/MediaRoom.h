@@ -1,6 +1,8 @@
 #pragma once
 
 #include "AudioFrame.h"
+#include "AudioSinks.h"
+#include "RemoteAudioRouter.h"
 
 #include <QHash>
 #include <QList>
@@ -9,12 +11,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace murmela::voice {
 
-enum class TrackSource { Unknown, Camera, Microphone, ScreenShare, ScreenShareAudio };
 enum class TrackKind { Unknown, Audio, Video };
 enum class ConnectionQuality { Unknown, Excellent, Good, Poor, Lost };
 
@@ -45,8 +47,9 @@ struct MediaParticipant {
 };
 
 // One media room the way the voice session sees it: the participants by identity with their tracks, the
-// own microphone track fed with 10 ms frames, remote audio delivered as frames with a gain per track, and
-// the room's events as signals on the UI thread. EngineMediaRoom runs it on the LiveKit engine;
+// own microphone track fed with 10 ms frames (MicrophoneSink, from any thread), remote audio handed with
+// a gain per track to a RemoteAudioSink on the engine's threads, and the room's events as signals on the
+// UI thread; audio never passes through the UI thread. EngineMediaRoom runs it on the LiveKit engine;
 // FakeMediaRoom (murmela_voice_testing) lets tests play the room's part.
 //
 // The bookkeeping every implementation shares lives here, so the fake keeps the same rules: events
@@ -82,14 +85,18 @@ public:
   virtual void publishMicrophone() = 0;
   virtual void unpublishMicrophone() = 0;
   bool isMicrophonePublished() const { return m_local.publication(TrackSource::Microphone).has_value(); }
+  // What the audio thread feeds: valid for good, taking frames only while the microphone is published.
+  virtual std::shared_ptr<MicrophoneSink> microphoneSink() const = 0;
   // Feeds one frame (10 ms, 48 kHz, mono) into the published microphone. False when it was not taken.
-  virtual bool pushMicrophoneFrame(const AudioFrame& frame) = 0;
+  bool pushMicrophoneFrame(const AudioFrame& frame) { return microphoneSink()->pushFrame(frame); }
   // Mutes or unmutes the published microphone; trackMuted() / trackUnmuted() follow for the local
   // participant.
   virtual void setMicrophoneMuted(bool muted) = 0;
 
-  // Remote audio of one participant's source arrives as remoteAudioFrame() while it is started; the
-  // wish outlasts unsubscriptions and ends with stopAudio() or the participant leaving.
+  // Remote audio of one participant's source reaches the remote audio sink while it is started; the
+  // wish outlasts unsubscriptions and ends with stopAudio() or the participant leaving. Once stopAudio()
+  // returns, no frame of that source reaches the sink.
+  void setRemoteAudioSink(std::shared_ptr<RemoteAudioSink> sink) { m_router->setSink(std::move(sink)); }
   void startAudio(const QString& identity, TrackSource source);
   void stopAudio(const QString& identity, TrackSource source);
   bool isAudioStarted(const QString& identity, TrackSource source) const;
@@ -120,8 +127,6 @@ Q_SIGNALS:
   // Local and remote publications alike.
   void trackMuted(const murmela::voice::TrackPublication& publication, const QString& identity);
   void trackUnmuted(const murmela::voice::TrackPublication& publication, const QString& identity);
-  void remoteAudioFrame(const QString& identity, murmela::voice::TrackSource source,
-                        const murmela::voice::AudioFrame& frame);
 
 protected:
   // Implementations call these as the room reports; each updates the lists, then signals.
@@ -140,8 +145,12 @@ protected:
   void setPublicationSubscribed(const QString& identity, const QString& sid, bool subscribed);
   void applyActiveSpeakers(const QStringList& identities);
   void applyConnectionQuality(const QString& identity, ConnectionQuality quality);
-  // Applies the track's gain and signals the frame, when that audio is started.
-  void deliverRemoteAudio(const QString& identity, TrackSource source, AudioFrame frame);
+  // Any thread: hands the frame with its gain to the sink, when that audio is started.
+  void deliverRemoteAudio(const QString& identity, TrackSource source, const AudioFrame& frame) const {
+    m_router->deliver(identity, source, frame);
+  }
+  // For frames that arrive after the room is gone.
+  std::shared_ptr<const RemoteAudioRouter> audioRouter() const { return m_router; }
 
   MediaParticipant* findParticipant(const QString& identity);
   std::optional<TrackPublication> findPublication(const QString& identity, const QString& sid) const;
@@ -158,6 +167,7 @@ private:
   QStringList m_activeSpeakers;
   QSet<AudioKey> m_audioWanted;
   QHash<AudioKey, double> m_volumes;
+  std::shared_ptr<RemoteAudioRouter> m_router = std::make_shared<RemoteAudioRouter>();
 };
 
 } // namespace murmela::voice

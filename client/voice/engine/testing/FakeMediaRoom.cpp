@@ -2,6 +2,26 @@
 
 namespace murmela::voice::testing {
 
+FakeMediaRoom::~FakeMediaRoom() {
+  closeMicrophone();
+}
+
+AudioFrame FakeMediaRoom::lastPushedFrame() const {
+  std::lock_guard lock(m_microphone->mutex);
+  return m_microphone->last;
+}
+
+bool FakeMediaRoom::Microphone::pushFrame(const AudioFrame& frame) {
+  if (!open || !frame.isMicrophoneFrame())
+    return false;
+  {
+    std::lock_guard lock(mutex);
+    last = frame;
+  }
+  ++pushed;
+  return true;
+}
+
 void FakeMediaRoom::connect(const QString& url, const QString& token) {
   connectCalls.append({url, token});
   if (state() != State::Disconnected) {
@@ -28,6 +48,7 @@ void FakeMediaRoom::disconnect() {
     setState(State::Disconnected);
     return;
   }
+  closeMicrophone();
   leaveRoom(QStringLiteral("CLIENT_INITIATED"));
 }
 
@@ -49,6 +70,7 @@ void FakeMediaRoom::publishMicrophone() {
         publication.name = QStringLiteral("microphone");
         publication.subscribed = false;
         addPublication(localParticipant().identity, publication);
+        m_microphone->open = true;
         if (microphoneMuted)
           setPublicationMuted(localParticipant().identity, kMicrophoneSid, true);
       },
@@ -58,15 +80,8 @@ void FakeMediaRoom::publishMicrophone() {
 void FakeMediaRoom::unpublishMicrophone() {
   ++unpublishCalls;
   microphoneMuted = false;
+  closeMicrophone();
   removePublication(localParticipant().identity, kMicrophoneSid);
-}
-
-bool FakeMediaRoom::pushMicrophoneFrame(const AudioFrame& frame) {
-  if (!isMicrophonePublished() || !frame.isMicrophoneFrame())
-    return false;
-  ++pushedFrames;
-  lastPushedFrame = frame;
-  return true;
 }
 
 void FakeMediaRoom::setMicrophoneMuted(bool muted) {
@@ -132,15 +147,16 @@ void FakeMediaRoom::restore() {
 }
 
 void FakeMediaRoom::dropConnection(const QString& reason) {
+  closeMicrophone();
   leaveRoom(reason);
 }
 
-void FakeMediaRoom::sendAudio(const QString& identity, TrackSource source, AudioFrame frame) {
+void FakeMediaRoom::sendAudio(const QString& identity, TrackSource source, const AudioFrame& frame) {
   const auto sender = remoteParticipant(identity);
   const auto publication = sender ? sender->publication(source) : std::nullopt;
   if (!publication || !publication->subscribed || publication->muted)
     return;
-  deliverRemoteAudio(identity, source, std::move(frame));
+  deliverRemoteAudio(identity, source, frame);
 }
 
 MediaParticipant FakeMediaRoom::participant(const QString& identity, const QString& name) {

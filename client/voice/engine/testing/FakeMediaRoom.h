@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
+
 namespace murmela::voice::testing {
 
 // A media room whose part the test plays: it records what it was asked to do, and the test says what
@@ -20,14 +24,16 @@ public:
   };
 
   using MediaRoom::MediaRoom;
+  ~FakeMediaRoom() override;
 
   // Asked of the room.
   QList<ConnectCall> connectCalls;
   int disconnectCalls = 0;
   int publishCalls = 0;
   int unpublishCalls = 0;
-  int pushedFrames = 0;
-  AudioFrame lastPushedFrame;
+  // Microphone frames taken (from any thread), and the last one.
+  int pushedFrames() const { return m_microphone->pushed.load(); }
+  AudioFrame lastPushedFrame() const;
   bool microphoneMuted = false;
 
   // When set, a connect() joins on the next turn of the event loop as this participant.
@@ -39,7 +45,7 @@ public:
   void disconnect() override;
   void publishMicrophone() override;
   void unpublishMicrophone() override;
-  bool pushMicrophoneFrame(const AudioFrame& frame) override;
+  std::shared_ptr<MicrophoneSink> microphoneSink() const override { return m_microphone; }
   void setMicrophoneMuted(bool muted) override;
 
   // Reported by the room.
@@ -56,8 +62,9 @@ public:
   void interrupt();
   void restore();
   void dropConnection(const QString& reason = QStringLiteral("SIGNAL_CLOSE"));
-  // Audio from a remote participant; reaches remoteAudioFrame() only while started, with its gain.
-  void sendAudio(const QString& identity, TrackSource source, AudioFrame frame);
+  // Audio from a remote participant; reaches the remote audio sink, with its gain, only while started.
+  // Safe from any thread while the participants do not change.
+  void sendAudio(const QString& identity, TrackSource source, const AudioFrame& frame);
 
   static MediaParticipant participant(const QString& identity, const QString& name = {});
   // An audio publication of the source, subscribed.
@@ -66,6 +73,18 @@ public:
   static AudioFrame constantFrame(int16_t value);
 
   static inline const QString kMicrophoneSid = QStringLiteral("TR_local_microphone");
+
+private:
+  struct Microphone : MicrophoneSink {
+    bool pushFrame(const AudioFrame& frame) override;
+    std::atomic<bool> open{false};
+    std::atomic<int> pushed{0};
+    mutable std::mutex mutex;
+    AudioFrame last;
+  };
+  void closeMicrophone() { m_microphone->open = false; }
+
+  std::shared_ptr<Microphone> m_microphone = std::make_shared<Microphone>();
 };
 
 } // namespace murmela::voice::testing

@@ -5,8 +5,40 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <mutex>
+#include <thread>
+
 using namespace murmela::voice;
 using namespace murmela::voice::testing;
+
+namespace {
+
+// What a remote audio sink was handed, from whichever thread.
+struct RecordingSink : RemoteAudioSink {
+  struct Delivery {
+    QString identity;
+    TrackSource source;
+    int16_t firstSample;
+    float gain;
+  };
+  void remoteAudio(const QString& identity, TrackSource source, const AudioFrame& frame,
+                   float gain) override {
+    std::lock_guard lock(mutex);
+    deliveries.append({identity, source, frame.samples.front(), gain});
+  }
+  qsizetype count() const {
+    std::lock_guard lock(mutex);
+    return deliveries.size();
+  }
+  Delivery last() const {
+    std::lock_guard lock(mutex);
+    return deliveries.last();
+  }
+  mutable std::mutex mutex;
+  QList<Delivery> deliveries;
+};
+
+} // namespace
 
 class FakeMediaRoomTest : public QObject {
   Q_OBJECT
@@ -118,7 +150,17 @@ private Q_SLOTS:
     short5ms.samples.assign(240, 0);
     QVERIFY(!room->pushMicrophoneFrame(stereo));
     QVERIFY(!room->pushMicrophoneFrame(short5ms));
-    QCOMPARE(room->pushedFrames, 1);
+    QCOMPARE(room->pushedFrames(), 1);
+
+    // The audio thread pushes through the sink while this thread keeps the room.
+    const std::shared_ptr<MicrophoneSink> sink = room->microphoneSink();
+    std::thread audioThread([sink] {
+      for (int i = 0; i < 100; ++i)
+        sink->pushFrame(FakeMediaRoom::constantFrame(int16_t(i)));
+    });
+    audioThread.join();
+    QCOMPARE(room->pushedFrames(), 101);
+    QCOMPARE(room->lastPushedFrame().samples.front(), int16_t(99));
 
     QSignalSpy muted(room.get(), &MediaRoom::trackMuted);
     QSignalSpy unmuted(room.get(), &MediaRoom::trackUnmuted);
@@ -134,6 +176,7 @@ private Q_SLOTS:
     room->unpublishMicrophone();
     QCOMPARE(unpublished.count(), 1);
     QVERIFY(!room->isMicrophonePublished());
+    QVERIFY(!sink->pushFrame(FakeMediaRoom::constantFrame(7)));
 
     QSignalSpy failed(room.get(), &MediaRoom::microphonePublishFailed);
     room->failNextPublish = QStringLiteral("no permission");
@@ -141,40 +184,66 @@ private Q_SLOTS:
     QVERIFY(failed.wait(1000));
     QCOMPARE(failed.first().first().toString(), QStringLiteral("no permission"));
     QVERIFY(!room->isMicrophonePublished());
+
+    // Published again, then the room goes: the sink the audio thread holds refuses from then on.
+    room->publishMicrophone();
+    QVERIFY(published.wait(1000));
+    QVERIFY(sink->pushFrame(FakeMediaRoom::constantFrame(7)));
+    room.reset();
+    QVERIFY(!sink->pushFrame(FakeMediaRoom::constantFrame(7)));
   }
 
   void remoteAudioOnlyWhileStartedWithItsGain() {
     auto room = joinedRoom();
     QVERIFY(room);
-    QSignalSpy frames(room.get(), &MediaRoom::remoteAudioFrame);
+    auto sink = std::make_shared<RecordingSink>();
+    room->setRemoteAudioSink(sink);
     room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
-    QCOMPARE(frames.count(), 0);
+    QCOMPARE(sink->count(), 0);
 
     room->startAudio("ada", TrackSource::Microphone);
     room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
-    QCOMPARE(frames.count(), 1);
-    QCOMPARE(frames.last().at(2).value<AudioFrame>().samples.front(), int16_t(1000));
+    QCOMPARE(sink->count(), 1);
+    QCOMPARE(sink->last().identity, QStringLiteral("ada"));
+    QCOMPARE(sink->last().source, TrackSource::Microphone);
+    QCOMPARE(sink->last().firstSample, int16_t(1000));
+    QCOMPARE(sink->last().gain, 1.0f);
 
-    room->setVolume("ada", TrackSource::Microphone, 2.0);
-    room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
-    QCOMPARE(frames.last().at(2).value<AudioFrame>().samples.front(), int16_t(2000));
-    room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(-30000));
-    QCOMPARE(frames.last().at(2).value<AudioFrame>().samples.front(), int16_t(-32768));
-    room->setVolume("ada", TrackSource::Microphone, 0.0);
-    room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
-    QCOMPARE(frames.last().at(2).value<AudioFrame>().samples.front(), int16_t(0));
+    // The frame comes as sent; the gain travels with it for the sink to apply.
+    for (const double volume : {2.0, 0.0, 0.5}) {
+      room->setVolume("ada", TrackSource::Microphone, volume);
+      room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
+      QCOMPARE(sink->last().firstSample, int16_t(1000));
+      QCOMPARE(sink->last().gain, float(volume));
+    }
     // Another source of the same participant keeps its own gain.
     QCOMPARE(room->volume("ada", TrackSource::ScreenShareAudio), 1.0);
     room->setVolume("ada", TrackSource::Microphone, 1.0);
+    QCOMPARE(sink->count(), 4);
 
     room->muteRemote("ada", "TR_ada_mic", true);
     room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
-    QCOMPARE(frames.count(), 4);
+    QCOMPARE(sink->count(), 4);
     room->muteRemote("ada", "TR_ada_mic", false);
 
+    // Frames from another thread, the way the engine delivers them; once stopAudio() has returned
+    // none gets through, whatever the sending thread is doing.
+    std::atomic<bool> sending{true};
+    std::atomic<int> sent{0};
+    std::thread engineThread([&] {
+      while (sending) {
+        room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
+        ++sent;
+      }
+    });
+    QTRY_VERIFY(sink->count() > 50);
     room->stopAudio("ada", TrackSource::Microphone);
-    room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
-    QCOMPARE(frames.count(), 4);
+    const qsizetype atStop = sink->count();
+    const int sentAtStop = sent;
+    QTRY_VERIFY(sent > sentAtStop + 100);
+    sending = false;
+    engineThread.join();
+    QCOMPARE(sink->count(), atStop);
 
     // Leaving ends the wish: a participant who comes back is silent until started again.
     room->startAudio("ada", TrackSource::Microphone);
@@ -183,7 +252,13 @@ private Q_SLOTS:
     room->joinRemote(FakeMediaRoom::participant("ada"));
     room->publishRemote("ada", FakeMediaRoom::audioTrack("TR_ada_mic"));
     room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
-    QCOMPARE(frames.count(), 4);
+    QCOMPARE(sink->count(), atStop);
+
+    // A room without a sink, or whose sink was taken away, drops the frames.
+    room->startAudio("ada", TrackSource::Microphone);
+    room->setRemoteAudioSink(nullptr);
+    room->sendAudio("ada", TrackSource::Microphone, FakeMediaRoom::constantFrame(1000));
+    QCOMPARE(sink->count(), atStop);
   }
 
   void droppedAndInterruptedConnection() {

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "SpeakingMonitor.h"
+#include "voice/engine/AudioSinks.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace murmela::voice {
+
+// What the speakers play: every remote stream, by (identity, source), through a small jitter buffer of
+// its own, each with the gain its frames came with, plus one-shot sounds, summed at 48 kHz mono, scaled
+// by the output volume and clamped to 16 bits.
+//
+// Frames come in on the engine's threads, mix() runs on the audio thread; both hold the lock only to
+// copy samples. Nothing is allocated once the streams exist. Time is the count of samples mixed: a
+// stream starts after its prefill, an empty buffer is silence for that stream only (and prefills
+// again), and a stream that sent nothing for idleTimeoutSamples is dropped.
+class AudioMixer : public RemoteAudioSink {
+public:
+  struct Options {
+    int prefillSamples = 960;       // 20 ms
+    int capacitySamples = 9600;     // 200 ms; beyond it the oldest samples go
+    int idleTimeoutSamples = 48000; // 1 s
+  };
+  static constexpr int kMaxStreams = 16;
+  static constexpr int kMaxVoices = 8;
+  // Called on the mixing thread when the monitored microphone of identity starts or stops talking.
+  using ActivityHandler = std::function<void(const QString& identity, bool active)>;
+
+  AudioMixer();
+  explicit AudioMixer(Options options);
+
+  void remoteAudio(const QString& identity, TrackSource source, const AudioFrame& frame, float gain) override;
+  // Fills out with count samples of the mix.
+  void mix(int16_t* out, int count);
+
+  // 0-100.
+  void setOutputVolume(int percent);
+  int outputVolume() const { return m_volumePercent.load(); }
+  // Each call plays the samples (48 kHz mono) once as a voice of its own. False when all voices are busy.
+  bool playSound(std::shared_ptr<const std::vector<int16_t>> samples);
+  void removeStream(const QString& identity, TrackSource source);
+  int streamCount() const;
+
+  // Speaking monitors on remote microphones, measured before the gain on what the mix consumes.
+  void setActivityHandler(ActivityHandler handler);
+  void setMonitored(const QString& identity, bool monitored);
+
+private:
+  struct Stream {
+    bool used = false;
+    QString identity;
+    TrackSource source = TrackSource::Unknown;
+    std::vector<int16_t> ring;
+    int read = 0;
+    int size = 0;
+    bool primed = false;
+    float gain = 1.0f;
+    int64_t lastFrameAt = 0;
+    bool monitored = false;
+    SpeakingMonitor monitor;
+  };
+  struct Voice {
+    std::shared_ptr<const std::vector<int16_t>> samples;
+    size_t position = 0;
+  };
+  struct Change {
+    QString identity;
+    bool active;
+  };
+  static constexpr int kChunk = 480;
+
+  Stream* findStream(const QString& identity, TrackSource source);
+  void mixChunk(float* sum, int count, std::vector<Change>& changes);
+  // Takes up to count samples of the stream into out, silence where it has none.
+  void take(Stream& stream, int16_t* out, int count);
+  bool isMonitoredIdentity(const QString& identity) const;
+
+  const Options m_options;
+  mutable std::mutex m_mutex;
+  std::array<Stream, kMaxStreams> m_streams;
+  std::array<Voice, kMaxVoices> m_voices;
+  std::vector<QString> m_monitored;
+  int64_t m_clock = 0;
+  std::atomic<int> m_volumePercent{100};
+  ActivityHandler m_onActivity;
+  // Scratch for mix(), kept to avoid allocating per call.
+  std::vector<float> m_sum;
+  std::vector<int16_t> m_streamSamples;
+  std::vector<Change> m_changes;
+};
+
+} // namespace murmela::voice
