@@ -91,8 +91,9 @@ double toneLevel(const QByteArray& pcm, double frequency, int rate = 48000) {
 
 // What a null sink played during about a second.
 QByteArray record(const QString& sink) {
-  return run("timeout", {"1.5", "parec", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
-                         "--device=" + sink + ".monitor"},
+  return run("timeout",
+             {"1.5", "parec", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
+              "--device=" + sink + ".monitor"},
              5000)
       .bytes;
 }
@@ -132,10 +133,11 @@ class VoiceClients : public QObject {
   QString handoff(const QString& username) {
     ServiceClient api(m_service.baseUrl());
     const QString password = qEnvironmentVariable("MURMELA_DEMO_PASSWORD", QStringLiteral("murmela-demo"));
-    const QString token = api.post("/api/auth/login", QJsonObject{{"identifier", username}, {"password", password}})
-                              .object()
-                              .value("accessToken")
-                              .toString();
+    const QString token =
+        api.post("/api/auth/login", QJsonObject{{"identifier", username}, {"password", password}})
+            .object()
+            .value("accessToken")
+            .toString();
     return api.post("/api/auth/handoff", QJsonObject{}, token).object().value("code").toString();
   }
 
@@ -146,16 +148,17 @@ class VoiceClients : public QObject {
     QDir(home).mkpath("runtime");
     QFile::setPermissions(home + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir(home).mkpath("data/Murmela");
-    const QJsonObject settings{{"version", 1},
+    const QJsonObject settings{{"version", 0},
                                {"state", QJsonObject{{"micDeviceId", client.microphone},
                                                      {"outputDeviceId", client.speakers},
                                                      {"noiseSuppressionEnabled", false}}}};
     QFile storage(home + "/data/Murmela/local-storage.json");
     if (!storage.open(QIODevice::WriteOnly))
       return false;
-    storage.write(QJsonDocument(QJsonObject{{"murmela-settings", QString::fromUtf8(QJsonDocument(settings).toJson(
-                                                                     QJsonDocument::Compact))}})
-                      .toJson());
+    storage.write(
+        QJsonDocument(QJsonObject{{"murmela-settings", QString::fromUtf8(QJsonDocument(settings).toJson(
+                                                           QJsonDocument::Compact))}})
+            .toJson());
     storage.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", home + "/runtime");
@@ -192,8 +195,8 @@ private Q_SLOTS:
     Client ada{"ada", "e2e_ada_mic", "e2e_ada_speakers", 440, nullptr};
     Client bruno{"bruno", "e2e_bruno_mic", "e2e_bruno_speakers", 1000, nullptr};
     for (const Client* c : {&ada, &bruno}) {
-      QVERIFY(pulse.load({"module-sine-source", "source_name=" + c->microphone,
-                          "frequency=" + QString::number(c->pitch)}));
+      QVERIFY(pulse.load(
+          {"module-sine-source", "source_name=" + c->microphone, "frequency=" + QString::number(c->pitch)}));
       QVERIFY(pulse.load({"module-null-sink", "sink_name=" + c->speakers}));
     }
     const auto stop = qScopeGuard([&] {
@@ -227,17 +230,19 @@ private Q_SLOTS:
     for (Client* c : {&ada, &bruno}) {
       const Client& other = c == &ada ? bruno : ada;
       double heard = 0, own = 0;
+      qsizetype bytes = 0;
       QElapsedTimer waited;
       waited.start();
       while (waited.elapsed() < 20000) {
         const QByteArray pcm = record(c->speakers);
+        bytes = pcm.size();
         heard = toneLevel(pcm, other.pitch);
         own = toneLevel(pcm, c->pitch);
         if (heard > 0.02)
           break;
       }
-      std::printf("[e2e] %s hears %.0f Hz at %.3f, its own %.0f Hz at %.3f\n", qPrintable(c->name), other.pitch,
-                  heard, c->pitch, own);
+      std::printf("[e2e] %s hears %.0f Hz at %.3f, its own %.0f Hz at %.3f (%lld bytes)\n",
+                  qPrintable(c->name), other.pitch, heard, c->pitch, own, qlonglong(bytes));
       QVERIFY2(heard > 0.02, qPrintable(output(*c)));
       QVERIFY(own < heard / 10);
     }

@@ -20,9 +20,12 @@ public:
   ~SuppressorStage() override {
     if (QThread::currentThread() == m_home->thread())
       return;
-    QMetaObject::invokeMethod(m_home, [suppressor = std::move(m_suppressor)] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_home, [suppressor = std::move(m_suppressor)] {}, Qt::QueuedConnection);
   }
-  void process(const float* in, float* out, int count) noexcept override { m_suppressor->process(in, out, count); }
+  void process(const float* in, float* out, int count) noexcept override {
+    m_suppressor->process(in, out, count);
+  }
 
 private:
   std::shared_ptr<NoiseSuppressor> m_suppressor;
@@ -67,7 +70,9 @@ void DeviceAudioPort::stopCapture() {
     m_audio->stopCapture();
 }
 
-bool DeviceAudioPort::isCapturing() const { return m_audio && m_audio->isCapturing(); }
+bool DeviceAudioPort::isCapturing() const {
+  return m_audio && m_audio->isCapturing();
+}
 
 void DeviceAudioPort::attachRoom(MediaRoom* room) {
   if (m_room && m_room != room)
