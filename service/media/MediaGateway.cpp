@@ -389,12 +389,13 @@ void MediaGateway::onOffer(const ParticipantPtr& p, const rtc::SessionDescriptio
   if (removed)
     broadcastUpdate(p);
   const QString sid = p->sid;
+  const QStringList offeredMids = byMid.keys();
   const quint32 id = offer.id();
   const QJsonObject body{{"request", p->published ? "configure" : "publish"}};
   p->published = true;
   m_janus->message(
       p->session, p->pubHandle, body, QJsonObject{{"type", "offer"}, {"sdp", sdpText}},
-      [this, sid, id](const QJsonObject& reply) {
+      [this, sid, id, offeredMids](const QJsonObject& reply) {
         const ParticipantPtr p = find(sid);
         if (!p)
           return;
@@ -405,7 +406,7 @@ void MediaGateway::onOffer(const ParticipantPtr& p, const rtc::SessionDescriptio
           return drop(p, "publish failed", m_ctx.config.mediaDropGraceSeconds * 1000, rtc::STATE_MISMATCH);
         }
         for (Track& t : p->tracks)
-          t.negotiated = t.negotiated || !t.mid.isEmpty();
+          t.negotiated = t.negotiated || offeredMids.contains(t.mid);
         // A server-muted member's microphone is held back before the client has the answer it needs
         // to send anything, and before anyone subscribes to it.
         const QString answer = jsep.value("sdp").toString();
@@ -573,7 +574,11 @@ void MediaGateway::syncModeration(const ParticipantPtr& p, std::function<void()>
                        p->moderating = false;
                        if (!*failed)
                          return syncModeration(p); // the mute may have changed meanwhile
-                       // No retry on the spot: a stream Janus does not know comes back with the next offer.
+                       // Fails closed: a microphone Janus would not hold back is not let through.
+                       if (mute)
+                         return drop(p, "server mute not applied", m_ctx.config.mediaDropGraceSeconds * 1000,
+                                     rtc::STATE_MISMATCH);
+                       // A failed unmute keeps the microphone held back until the next offer or mute change.
                        for (const auto& done : std::exchange(p->afterModeration, {}))
                          done();
                      });
