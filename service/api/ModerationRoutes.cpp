@@ -7,6 +7,7 @@
 #include "http/JsonBody.h"
 #include "http/Router.h"
 #include "hub/ChatHub.h"
+#include "media/MediaGateway.h"
 
 namespace murmela::service {
 
@@ -60,11 +61,12 @@ struct MuteKind {
   const char* onAction;
   const char* offAction;
   const char* event;
+  bool voice; // our media gateway enforces it
 };
 
-constexpr MuteKind kVoiceMute{"isMuted", "is_muted", "mute", "unmute", "ServerMuteStateChanged"};
-constexpr MuteKind kTextMute{"isTextMuted", "is_text_muted", "text_mute", "text_unmute",
-                             "ServerTextMuteStateChanged"};
+constexpr MuteKind kVoiceMute{"isMuted", "is_muted", "mute", "unmute", "ServerMuteStateChanged", true};
+constexpr MuteKind kTextMute{
+    "isTextMuted", "is_text_muted", "text_mute", "text_unmute", "ServerTextMuteStateChanged", false};
 
 HttpResponse setMuted(ServiceContext& ctx, HttpRequest& req, const MuteKind& kind) {
   const Target t = requireTarget(ctx, req, canMute);
@@ -76,6 +78,9 @@ HttpResponse setMuted(ServiceContext& ctx, HttpRequest& req, const MuteKind& kin
                   .arg(QLatin1String(kind.column)),
               {*muted, t.scope.serverId, t.userId});
   log(ctx, t, req.userId, *muted ? kind.onAction : kind.offAction);
+  // The member's own client mutes itself on the event; the gateway does not rely on it.
+  if (kind.voice && ctx.media)
+    ctx.media->setServerMuted(t.scope.serverId, t.userId, *muted);
   ctx.hub.sendToUser(t.userId, kind.event, {{"serverId", t.scope.serverId}, {kind.field, *muted}});
   publishServerEvent(ctx, t.scope.serverId, "ServerMembersChanged");
   return HttpResponse::noContent();

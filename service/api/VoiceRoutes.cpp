@@ -81,7 +81,11 @@ HttpResponse joinChannel(ServiceContext& ctx, HttpRequest& req) {
     throw forbidden("voice.join_blocked_by_timeout",
                     "You cannot join voice because of a timeout restriction.");
   requireMediaServer(ctx);
-  const bool canSpeak = hasChannel(scope, Permission::Speak) && !member->value("is_muted").toBool();
+  // Our gateway holds a server-muted member's microphone back itself, and lets it through the moment the
+  // mute is lifted, so the grant keeps the right. An external media server cannot be told of a mute:
+  // there the right is withheld at join instead, and a change mid-call takes a rejoin.
+  const bool mutedAtJoin = externalMediaServer(ctx) && member->value("is_muted").toBool();
+  const bool canSpeak = hasChannel(scope, Permission::Speak) && !mutedAtJoin;
   const bool canStream = hasChannel(scope, Permission::Stream);
   enterVoice(ctx, req.userId, "channel", scope.channelId, scope.server.serverId);
   return grant(ctx, req.userId, "channel", scope.channelId, canSpeak, canStream);

@@ -178,6 +178,14 @@ void MediaGateway::accept(std::unique_ptr<QWebSocket> owned) {
   p->socket = socket;
   p->joinedAtMs = p->lastSeenMs = nowMs();
   p->feedId = randomId();
+  if (p->scope == QLatin1String("channel")) {
+    // Read here, not taken from the grant: a mute set after the join still holds.
+    p->serverId = m_ctx.db.scalar("SELECT server_id FROM channels WHERE id = ?", {p->roomId}).toString();
+    p->serverMuted = m_ctx.db
+                         .scalar("SELECT is_muted FROM members WHERE server_id = ? AND user_id = ?",
+                                 {p->serverId, p->identity})
+                         .toBool();
+  }
   m_participants.insert(p->sid, p);
   const QString sid = p->sid;
   connect(socket, &QWebSocket::binaryMessageReceived, this, [this, sid](const QByteArray& data) {
@@ -381,12 +389,13 @@ void MediaGateway::onOffer(const ParticipantPtr& p, const rtc::SessionDescriptio
   if (removed)
     broadcastUpdate(p);
   const QString sid = p->sid;
+  const QStringList offeredMids = byMid.keys();
   const quint32 id = offer.id();
   const QJsonObject body{{"request", p->published ? "configure" : "publish"}};
   p->published = true;
   m_janus->message(
       p->session, p->pubHandle, body, QJsonObject{{"type", "offer"}, {"sdp", sdpText}},
-      [this, sid, id](const QJsonObject& reply) {
+      [this, sid, id, offeredMids](const QJsonObject& reply) {
         const ParticipantPtr p = find(sid);
         if (!p)
           return;
@@ -396,13 +405,23 @@ void MediaGateway::onOffer(const ParticipantPtr& p, const rtc::SessionDescriptio
                                << JanusClient::errorOf(reply);
           return drop(p, "publish failed", m_ctx.config.mediaDropGraceSeconds * 1000, rtc::STATE_MISMATCH);
         }
-        rtc::SignalResponse response;
-        response.mutable_answer()->set_type("answer");
-        response.mutable_answer()->set_sdp(jsep.value("sdp").toString().toStdString());
-        response.mutable_answer()->set_id(id);
-        send(p, response);
-        if (p->webrtcUp)
-          announceTracks(p);
+        for (Track& t : p->tracks)
+          t.negotiated = t.negotiated || offeredMids.contains(t.mid);
+        // A server-muted member's microphone is held back before the client has the answer it needs
+        // to send anything, and before anyone subscribes to it.
+        const QString answer = jsep.value("sdp").toString();
+        syncModeration(p, [this, sid, id, answer] {
+          const ParticipantPtr p = find(sid);
+          if (!p)
+            return;
+          rtc::SignalResponse response;
+          response.mutable_answer()->set_type("answer");
+          response.mutable_answer()->set_sdp(answer.toStdString());
+          response.mutable_answer()->set_id(id);
+          send(p, response);
+          if (p->webrtcUp)
+            announceTracks(p);
+        });
       });
 }
 
@@ -479,10 +498,91 @@ void MediaGateway::onAddTrack(const ParticipantPtr& p, const rtc::AddTrackReques
 void MediaGateway::onMute(const ParticipantPtr& p, const QString& trackSid, bool muted) {
   for (Track& t : p->tracks)
     if (t.sid == trackSid && t.muted != muted) {
+      const bool before = reportedMuted(*p, t);
       t.muted = muted;
-      if (t.announced)
+      if (t.announced && reportedMuted(*p, t) != before)
         broadcastUpdate(p);
     }
+}
+
+bool MediaGateway::reportedMuted(const Participant& p, const Track& t) {
+  return t.muted || (p.serverMuted && t.source == rtc::MICROPHONE);
+}
+
+// --- server mute -----------------------------------------------------------------------------------
+
+void MediaGateway::setServerMuted(const QString& serverId, const QString& userId, bool muted) {
+  const auto all = m_participants.values();
+  for (const ParticipantPtr& p : all) {
+    if (p->identity != userId || p->serverId != serverId || p->serverMuted == muted)
+      continue;
+    p->serverMuted = muted;
+    qInfo().noquote() << "[media]" << (muted ? "holding back" : "letting through") << "the microphone of"
+                      << p->identity << "in" << p->roomName;
+    syncModeration(p);
+    const auto roomIt = m_rooms.find(p->roomName);
+    if (muted && roomIt != m_rooms.end() && roomIt->speaking.remove(p->sid))
+      announceSpeakers(*roomIt, p->sid);
+    bool microphone = false;
+    for (const Track& t : std::as_const(p->tracks))
+      microphone = microphone || (t.announced && t.source == rtc::MICROPHONE);
+    if (microphone)
+      broadcastUpdate(p);
+  }
+}
+
+void MediaGateway::syncModeration(const ParticipantPtr& p, std::function<void()> then) {
+  if (then)
+    p->afterModeration.append(std::move(then));
+  if (p->moderating)
+    return; // looked at again when the round in flight is answered
+  const auto roomIt = m_rooms.constFind(p->roomName);
+  const bool mute = p->serverMuted;
+  QStringList mids;
+  if (roomIt != m_rooms.constEnd())
+    for (const Track& t : std::as_const(p->tracks))
+      if (t.negotiated && t.source == rtc::MICROPHONE && t.moderated != mute)
+        mids.append(t.mid);
+  if (mids.isEmpty()) {
+    for (const auto& done : std::exchange(p->afterModeration, {}))
+      done();
+    return;
+  }
+  p->moderating = true;
+  const QString sid = p->sid;
+  auto pending = std::make_shared<qsizetype>(mids.size());
+  auto failed = std::make_shared<bool>(false);
+  for (const QString& mid : std::as_const(mids)) {
+    const QJsonObject body{
+        {"request", "moderate"}, {"room", roomIt->janusId}, {"id", p->feedId}, {"mid", mid}, {"mute", mute}};
+    m_janus->message(p->session, p->pubHandle, body, {},
+                     [this, sid, mid, mute, pending, failed](const QJsonObject& reply) {
+                       const ParticipantPtr p = find(sid);
+                       if (!p)
+                         return;
+                       if (const QString e = JanusClient::errorOf(reply); !e.isEmpty()) {
+                         qWarning().noquote() << "[media] Janus refused to" << (mute ? "mute" : "unmute")
+                                              << "stream" << mid << "of" << sid << ":" << e;
+                         *failed = true;
+                       } else {
+                         for (Track& t : p->tracks)
+                           if (t.mid == mid)
+                             t.moderated = mute;
+                       }
+                       if (--*pending > 0)
+                         return;
+                       p->moderating = false;
+                       if (!*failed)
+                         return syncModeration(p); // the mute may have changed meanwhile
+                       // Fails closed: a microphone Janus would not hold back is not let through.
+                       if (mute)
+                         return drop(p, "server mute not applied", m_ctx.config.mediaDropGraceSeconds * 1000,
+                                     rtc::STATE_MISMATCH);
+                       // A failed unmute keeps the microphone held back until the next offer or mute change.
+                       for (const auto& done : std::exchange(p->afterModeration, {}))
+                         done();
+                     });
+  }
 }
 
 // --- Janus events ----------------------------------------------------------------------------------
@@ -519,6 +619,8 @@ void MediaGateway::onTalking(const ParticipantPtr& p, const QJsonObject& data) {
     return;
   // Every handle in the room hears the same talking event: only a change is passed on.
   const bool talking = data.value("videoroom").toString() == QLatin1String("talking");
+  if (talking && speaker->serverMuted)
+    return; // held back: not heard, so not shown talking
   if (talking == roomIt->speaking.contains(speaker->sid))
     return;
   float level = 0;
@@ -683,7 +785,7 @@ void MediaGateway::fillInfo(const ParticipantPtr& p, rtc::ParticipantInfo* info,
     track->set_type(rtc::TrackType(t.type));
     track->set_name(t.name.toStdString());
     track->set_source(rtc::TrackSource(t.source));
-    track->set_muted(t.muted);
+    track->set_muted(reportedMuted(*p, t));
     track->set_mid(t.mid.toStdString());
     track->set_mime_type(t.type == rtc::AUDIO ? "audio/opus" : "video/vp8");
   }

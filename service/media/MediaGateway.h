@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWebSocket>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,9 @@ public:
   // The user's voice presence in that room ended (REST leave, a move elsewhere, a kick): their media
   // session there ends too.
   void presenceEnded(const QString& userId, const QString& scope, const QString& roomId);
+  // The member's server voice mute changed: their microphone stops (or starts again) reaching the
+  // others in that server's voice rooms at once, without a rejoin.
+  void setServerMuted(const QString& serverId, const QString& userId, bool muted);
 
 private:
   struct Track {
@@ -55,8 +59,10 @@ private:
     QString mid;
     int type = 0;
     int source = 0;
-    bool muted = false;
+    bool muted = false; // as the client set it
     bool announced = false;
+    bool negotiated = false; // Janus has the stream of its mid
+    bool moderated = false;  // Janus holds back the stream's media
   };
   struct Participant {
     QString sid;
@@ -65,8 +71,10 @@ private:
     QString scope;
     QString roomId;
     QString roomName;
+    QString serverId; // of a channel room
     bool canPublish = false;
     bool canSubscribe = true;
+    bool serverMuted = false;
     QList<int> sources;
     QWebSocket* socket = nullptr;
     qint64 joinedAtMs = 0;
@@ -86,6 +94,8 @@ private:
     QJsonArray subQueue;
     QHash<QString, sdp::Msid> subMsid;
     quint32 offerId = 0;
+    bool moderating = false;
+    QList<std::function<void()>> afterModeration;
   };
   struct Room {
     QString sid;
@@ -119,6 +129,11 @@ private:
   void onTrickle(const ParticipantPtr& p, const rtc::TrickleRequest& trickle);
   void onAddTrack(const ParticipantPtr& p, const rtc::AddTrackRequest& request);
   void onMute(const ParticipantPtr& p, const QString& trackSid, bool muted);
+  // Brings Janus's moderation of the participant's microphone streams to their server mute, one round
+  // of requests at a time (Janus may run concurrent requests in any order); `then` runs once Janus
+  // holds that state.
+  void syncModeration(const ParticipantPtr& p, std::function<void()> then = {});
+  static bool reportedMuted(const Participant& p, const Track& t);
   void onJanusEvent(qint64 session, qint64 handle, const QJsonObject& message);
   void onSubscriberEvent(const ParticipantPtr& p, const QJsonObject& message);
   void onTalking(const ParticipantPtr& p, const QJsonObject& data);

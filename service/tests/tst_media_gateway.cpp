@@ -5,6 +5,7 @@
 #include "ServiceProcess.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QSignalSpy>
@@ -17,10 +18,10 @@ namespace {
 
 // Field numbers of the signalling protocol, as the voice engine reads and writes them.
 namespace req {
-constexpr int addTrack = 4, leave = 8, ping = 14, pingReq = 16;
+constexpr int offer = 1, addTrack = 4, leave = 8, ping = 14, pingReq = 16;
 }
 namespace res {
-constexpr int join = 1, update = 5, trackPublished = 6, leave = 8, pong = 18, pongResp = 20;
+constexpr int join = 1, answer = 2, update = 5, trackPublished = 6, leave = 8, pong = 18, pongResp = 20;
 }
 constexpr int stateActive = 2, stateDisconnected = 3;
 constexpr int sourceMicrophone = 2;
@@ -47,10 +48,14 @@ QJsonObject claimsFor(const QString& identity, const QString& room, qint64 expir
           {"video", QJsonObject{{"room", room}, {"roomJoin", true}, {"canPublish", true}}}};
 }
 
-// Asks Janus itself, over its API with the secret, how many VideoRoom rooms exist and who sits in them.
+// Asks Janus itself, over its API with the secret, how many VideoRoom rooms exist and who sits in them;
+// sitting in a room as a silent participant, it also hears what Janus announces there.
 class JanusProbe {
 public:
   JanusProbe(quint16 port, QByteArray secret) : m_secret(std::move(secret)) {
+    QObject::connect(&m_socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+      m_inbox.append(QJsonDocument::fromJson(text.toUtf8()).object());
+    });
     QWebSocketHandshakeOptions options;
     options.setSubprotocols({"janus-protocol"});
     QSignalSpy connected(&m_socket, &QWebSocket::connected);
@@ -70,15 +75,55 @@ public:
   // Number of participants in each room.
   QList<int> rooms() {
     QList<int> out;
-    for (const QJsonValue& room : videoroom({{"request", "list"}}).value("list").toArray()) {
-      const QJsonObject listed =
-          videoroom({{"request", "listparticipants"}, {"room", room.toObject().value("room")}});
-      out.append(int(listed.value("participants").toArray().size()));
-    }
+    for (const QJsonValue& room : roomIds())
+      out.append(int(participants(room).size()));
     return out;
   }
 
+  // Joins the only room there is, without publishing; false when there is not exactly one.
+  bool sitIn() {
+    const QJsonArray ids = roomIds();
+    if (ids.size() != 1)
+      return false;
+    m_room = ids.at(0);
+    return videoroom({{"request", "join"}, {"ptype", "publisher"}, {"room", m_room}, {"display", "probe"}})
+               .value("videoroom")
+               .toString() == "joined";
+  }
+  // The Janus id of the participant the gateway joined under that display name (its sid).
+  qint64 feedOf(const QString& display) {
+    for (const QJsonValue& p : participants(m_room))
+      if (p.toObject().value("display").toString() == display)
+        return p.toObject().value("id").toVariant().toLongLong();
+    return 0;
+  }
+  // Waits for Janus to announce the moderation of that feed's stream ("muted" or "unmuted"), passing
+  // over other announcements.
+  bool waitForModeration(qint64 feed, const QString& mid, const QString& state, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    QSignalSpy arrived(&m_socket, &QWebSocket::textMessageReceived);
+    while (true) {
+      while (!m_inbox.isEmpty()) {
+        const QJsonObject data = m_inbox.takeFirst().value("plugindata").toObject().value("data").toObject();
+        if (data.contains("moderation") && data.value("id").toVariant().toLongLong() == feed &&
+            data.value("mid").toString() == mid)
+          return data.value("moderation").toString() == state;
+      }
+      if (deadline.hasExpired() || !arrived.wait(int(std::max<qint64>(1, deadline.remainingTime()))))
+        return false;
+    }
+  }
+
 private:
+  QJsonArray roomIds() {
+    QJsonArray out;
+    for (const QJsonValue& room : videoroom({{"request", "list"}}).value("list").toArray())
+      out.append(room.toObject().value("room"));
+    return out;
+  }
+  QJsonArray participants(const QJsonValue& room) {
+    return videoroom({{"request", "listparticipants"}, {"room", room}}).value("participants").toArray();
+  }
   QJsonObject videoroom(const QJsonObject& body) {
     return call({{"janus", "message"}, {"session_id", m_session}, {"handle_id", m_handle}, {"body", body}})
         .value("plugindata")
@@ -92,21 +137,20 @@ private:
     message.insert("apisecret", QString::fromLatin1(m_secret));
     QSignalSpy arrived(&m_socket, &QWebSocket::textMessageReceived);
     m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    while (arrived.wait(10000)) {
-      for (const QList<QVariant>& args : std::as_const(arrived)) {
-        const QJsonObject reply = QJsonDocument::fromJson(args.at(0).toString().toUtf8()).object();
-        if (reply.value("transaction").toString() == transaction && reply.value("janus") != "ack")
-          return reply;
-      }
-      arrived.clear();
-    }
+    do {
+      for (qsizetype i = 0; i < m_inbox.size(); ++i)
+        if (m_inbox[i].value("transaction").toString() == transaction && m_inbox[i].value("janus") != "ack")
+          return m_inbox.takeAt(i);
+    } while (arrived.wait(10000));
     return {};
   }
 
   QWebSocket m_socket;
   QByteArray m_secret;
+  QList<QJsonObject> m_inbox;
   qint64 m_session = 0;
   qint64 m_handle = 0;
+  QJsonValue m_room;
   int m_next = 0;
 };
 
@@ -124,6 +168,38 @@ bool waitForVoiceEvent(HubTestClient& hub, const QString& action, const QString&
       return true;
   }
   return false;
+}
+
+// A publisher offer with one Opus section whose track is the given cid, as the voice engine makes it.
+// Nothing will answer Janus's connectivity checks: Janus takes the stream, no media ever flows.
+PbWriter microphoneOffer(const QString& cid) {
+  const QString sdp =
+      "v=0\r\n"
+      "o=- 4611731400430051336 2 IN IP4 127.0.0.1\r\n"
+      "s=-\r\n"
+      "t=0 0\r\n"
+      "a=group:BUNDLE 0\r\n"
+      "a=msid-semantic: WMS stream\r\n"
+      "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+      "c=IN IP4 0.0.0.0\r\n"
+      "a=rtcp:9 IN IP4 0.0.0.0\r\n"
+      "a=ice-ufrag:abcd\r\n"
+      "a=ice-pwd:abcdefghijklmnopqrstuvwx\r\n"
+      "a=ice-options:trickle\r\n"
+      "a=fingerprint:sha-256 "
+      "12:34:56:78:9A:BC:DE:F0:12:34:56:78:9A:BC:DE:F0:12:34:56:78:9A:BC:DE:F0:12:34:56:78:9A:BC:DE:F0\r\n"
+      "a=setup:actpass\r\n"
+      "a=mid:0\r\n"
+      "a=extmap:1 urn:ietf:params:rtp-hdrext:ssrc-audio-level\r\n"
+      "a=sendonly\r\n"
+      "a=msid:stream " +
+      cid +
+      "\r\n"
+      "a=rtcp-mux\r\n"
+      "a=rtpmap:111 opus/48000/2\r\n"
+      "a=fmtp:111 minptime=10;useinbandfec=1\r\n"
+      "a=ssrc:1001 cname:probe\r\n";
+  return PbWriter().message(req::offer, PbWriter().string(1, "offer").string(2, sdp).varint(3, 1));
 }
 
 PbWriter pingRequest(qint64 timestamp) {
@@ -157,6 +233,7 @@ private slots:
   }
 
   void cleanup() {
+    m_service->sql("UPDATE members SET is_muted = 0");
     for (const Account* a : {&m_owner, &m_member})
       m_api->post(voicePath() + "/leave", QJsonObject{}, a->accessToken);
     // Every media session is gone once its room is gone from Janus.
@@ -324,10 +401,10 @@ private slots:
   }
 
   void withoutThePublishRightNoTrackIsPublished() {
-    m_service->sql("UPDATE members SET is_muted = 1 WHERE user_id = ?", {m_member.userId});
+    setSpeakDenied(true);
     RtcTestClient member;
     const QJsonObject grant = joinVoice(m_member);
-    m_service->sql("UPDATE members SET is_muted = 0 WHERE user_id = ?", {m_member.userId});
+    setSpeakDenied(false);
     QCOMPARE(grant.value("canPublishMicrophone").toBool(true), false);
     QVERIFY(member.open(QUrl(grant.value("url").toString()), grant.value("token").toString()));
     QVERIFY(member.waitFor(res::join));
@@ -338,8 +415,57 @@ private slots:
     QVERIFY(!member.received(res::trackPublished));
   }
 
+  // A server mute is held by Janus, not by the member's client: the microphone stream is moderated
+  // (Janus forwards none of it to anyone) from its publication on when the member was muted before
+  // joining, at once when muted mid-call, and it flows again when the mute is lifted, without a rejoin.
+  void serverMuteHoldsTheMicrophoneBackInJanus() {
+    QCOMPARE(setServerMuted(m_member, true), 204);
+    RtcTestClient member;
+    const QJsonObject grant = joinVoice(m_member);
+    QVERIFY(grant.value("canPublishMicrophone").toBool());
+    QVERIFY(member.open(QUrl(grant.value("url").toString()), grant.value("token").toString()));
+    const std::optional<Pb> join = member.waitFor(res::join);
+    QVERIFY(join);
+    const QString memberSid = join->message(2).string(1);
+
+    JanusProbe janus(m_service->janusPort(), m_service->janusApiSecret());
+    QVERIFY(janus.ok());
+    QVERIFY(janus.sitIn());
+    const qint64 feed = janus.feedOf(memberSid);
+    QVERIFY(feed != 0);
+
+    member.send(addTrack("local-mic"));
+    QVERIFY(member.waitFor(res::trackPublished)); // the right to publish is kept
+    member.send(microphoneOffer("local-mic"));
+    QVERIFY(member.waitFor(res::answer));
+    QVERIFY(janus.waitForModeration(feed, "0", "muted"));
+
+    QCOMPARE(setServerMuted(m_member, false), 204);
+    QVERIFY(janus.waitForModeration(feed, "0", "unmuted"));
+    QCOMPARE(setServerMuted(m_member, true), 204);
+    QVERIFY(janus.waitForModeration(feed, "0", "muted"));
+    QCOMPARE(setServerMuted(m_member, false), 204);
+    QVERIFY(janus.waitForModeration(feed, "0", "unmuted"));
+  }
+
 private:
   QString voicePath() const { return "/api/channels/" + m_server.voiceChannelId + "/voice"; }
+
+  int setServerMuted(const Account& who, bool muted) {
+    return m_api
+        ->request("PUT", "/api/servers/" + m_server.serverId + "/members/" + who.userId + "/mute",
+                  QJsonObject{{"isMuted", muted}}, m_owner.accessToken)
+        .status;
+  }
+
+  void setSpeakDenied(bool denied) {
+    const QJsonArray overrides{QJsonObject{{"targetType", "Everyone"},
+                                           {"allowPermissions", QJsonArray{}},
+                                           {"denyPermissions", QJsonArray{"Speak"}}}};
+    m_api->request(
+        "PUT", "/api/servers/" + m_server.serverId + "/channels/" + m_server.voiceChannelId + "/permissions",
+        QJsonObject{{"overrides", denied ? overrides : QJsonArray{}}}, m_owner.accessToken);
+  }
 
   QJsonObject joinVoice(const Account& who) {
     const Reply reply = m_api->post(voicePath() + "/join", QJsonObject{}, who.accessToken);

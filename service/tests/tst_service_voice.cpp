@@ -95,19 +95,35 @@ private slots:
     QCOMPARE(state.size(), 1);
     QCOMPARE(ids(state.at(0).toObject().value("participants").toArray()), QStringList{m_member.userId});
 
-    // A server-muted member may listen but not speak.
-    m_api->request("PUT", "/api/servers/" + m_server.serverId + "/members/" + m_member.userId + "/mute",
-                   QJsonObject{{"isMuted", true}}, m_owner.accessToken);
-    const QJsonObject muted = m_api->post(channel + "/join", QJsonObject{}, m_member.accessToken).object();
-    QVERIFY(!muted.value("canPublishMicrophone").toBool());
-    QVERIFY(!verifiedClaims(muted.value("token").toString())
-                 .value("video")
-                 .toObject()
-                 .value("canPublishSources")
-                 .toArray()
-                 .contains("microphone"));
-    m_api->request("PUT", "/api/servers/" + m_server.serverId + "/members/" + m_member.userId + "/mute",
-                   QJsonObject{{"isMuted", false}}, m_owner.accessToken);
+    // The microphone right of a join, as the grant states it and as its token holds it.
+    const auto microphoneRight = [&] {
+      const QJsonObject g = m_api->post(channel + "/join", QJsonObject{}, m_member.accessToken).object();
+      const bool inToken = verifiedClaims(g.value("token").toString())
+                               .value("video")
+                               .toObject()
+                               .value("canPublishSources")
+                               .toArray()
+                               .contains("microphone");
+      return QPair<bool, bool>{g.value("canPublishMicrophone").toBool(), inToken};
+    };
+    const QPair<bool, bool> withheld{false, false};
+    // Without the Speak permission a member may listen but not speak.
+    const QString perms =
+        "/api/servers/" + m_server.serverId + "/channels/" + m_server.voiceChannelId + "/permissions";
+    const QJsonArray denySpeak{QJsonObject{{"targetType", "Everyone"},
+                                           {"allowPermissions", QJsonArray{}},
+                                           {"denyPermissions", QJsonArray{"Speak"}}}};
+    QCOMPARE(m_api->request("PUT", perms, QJsonObject{{"overrides", denySpeak}}, m_owner.accessToken).status,
+             204);
+    QCOMPARE(microphoneRight(), withheld);
+    m_api->request("PUT", perms, QJsonObject{{"overrides", QJsonArray{}}}, m_owner.accessToken);
+    // An external media server cannot be told of a server mute mid-call: there the mute withholds the
+    // right at join (our gateway keeps it and holds the microphone back itself).
+    const QString mute = "/api/servers/" + m_server.serverId + "/members/" + m_member.userId + "/mute";
+    QCOMPARE(m_api->request("PUT", mute, QJsonObject{{"isMuted", true}}, m_owner.accessToken).status, 204);
+    QCOMPARE(microphoneRight(), withheld);
+    QCOMPARE(m_api->request("PUT", mute, QJsonObject{{"isMuted", false}}, m_owner.accessToken).status, 204);
+    QCOMPARE(microphoneRight(), (QPair<bool, bool>{true, true}));
 
     QCOMPARE(m_api->post(channel + "/leave", QJsonObject{}, m_member.accessToken).status, 204);
     QCOMPARE(firstArgument(ownerHub.waitFor(1, "VoiceStateChanged")).value("action").toString(),
