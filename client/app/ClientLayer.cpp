@@ -1,9 +1,9 @@
 #include "ClientLayer.h"
 
+#include "VoiceSetup.h"
 #include "core/ClientContext.h"
 #include "desktop/DesktopModules.h"
 #include "shell/Shell.h"
-#include "VoiceSetup.h"
 
 #include <QDebug>
 #include <QQmlComponent>

@@ -78,8 +78,7 @@ private Q_SLOTS:
     QTest::addColumn<QStringList>("posted");
     QTest::addColumn<QStringList>("left");
     QTest::newRow("all delivered") << Answers{} << QStringList{"a", "b", "c"} << QStringList{};
-    QTest::newRow("404 is dropped") << Answers{{"b", 404}} << QStringList{"a", "b", "c"}
-                                    << QStringList{};
+    QTest::newRow("404 is dropped") << Answers{{"b", 404}} << QStringList{"a", "b", "c"} << QStringList{};
     QTest::newRow("503 keeps it and those behind")
         << Answers{{"b", 503}} << QStringList{"a", "b"} << QStringList{"b", "c"};
     QTest::newRow("no answer keeps it")

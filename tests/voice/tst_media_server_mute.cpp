@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 using namespace murmela::testing;
@@ -54,9 +55,34 @@ double rms(const std::vector<int16_t>& samples) {
   return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
 }
 
+// Keeps what a room hands over, on the engine's threads, with its gain applied.
+struct Heard : RemoteAudioSink {
+  void remoteAudio(const QString&, TrackSource, const AudioFrame& frame, float gain) override {
+    std::lock_guard lock(mutex);
+    frames.append(frame);
+    for (int16_t& sample : frames.last().samples)
+      sample = int16_t(std::clamp(std::lround(sample * gain), -32768L, 32767L));
+  }
+  qsizetype size() const {
+    std::lock_guard lock(mutex);
+    return frames.size();
+  }
+  std::vector<int16_t> since(qsizetype from) const {
+    std::lock_guard lock(mutex);
+    if (from < 0)
+      from = std::max<qsizetype>(0, frames.size() - 10);
+    std::vector<int16_t> out;
+    for (qsizetype i = from; i < frames.size(); ++i)
+      out.insert(out.end(), frames[i].samples.begin(), frames[i].samples.end());
+    return out;
+  }
+  mutable std::mutex mutex;
+  QList<AudioFrame> frames;
+};
+
 // One voice client: an engine room fed with a steady tone, keeping what it hears of the other.
 struct Client {
-  explicit Client(double toneHz) : frequency(toneHz) {}
+  explicit Client(double toneHz) : frequency(toneHz) { room.setRemoteAudioSink(heard); }
 
   void feed() {
     AudioFrame frame;
@@ -70,17 +96,10 @@ struct Client {
   }
 
   // The frames heard from index `from` on (the last 100 ms when none is given).
-  std::vector<int16_t> heardSince(qsizetype from = -1) const {
-    if (from < 0)
-      from = std::max<qsizetype>(0, heard.size() - 10);
-    std::vector<int16_t> out;
-    for (qsizetype i = from; i < heard.size(); ++i)
-      out.insert(out.end(), heard[i].samples.begin(), heard[i].samples.end());
-    return out;
-  }
+  std::vector<int16_t> heardSince(qsizetype from = -1) const { return heard->since(from); }
   bool hearsTone(double hz) const {
     const std::vector<int16_t> block = heardSince();
-    return heard.size() > 20 && rms(block) > 1000 && power(block, hz) > 20 * power(block, frequency);
+    return heard->size() > 20 && rms(block) > 1000 && power(block, hz) > 20 * power(block, frequency);
   }
   std::optional<TrackPublication> microphoneOf(const QString& identity) const {
     const auto p = room.remoteParticipant(identity);
@@ -90,7 +109,7 @@ struct Client {
   EngineMediaRoom room{LiveKitEngine::shared()};
   double frequency;
   double phase = 0;
-  QList<AudioFrame> heard;
+  std::shared_ptr<Heard> heard = std::make_shared<Heard>();
 };
 
 } // namespace
@@ -155,10 +174,6 @@ private slots:
     clock.start();
     feeder.start();
     for (auto [listener, talker] : {std::pair{&owner, &m_member}, std::pair{&member, &m_owner}}) {
-      connect(&listener->room, &MediaRoom::remoteAudioFrame, this,
-              [listener](const QString&, TrackSource, const AudioFrame& frame) {
-                listener->heard.append(frame);
-              });
       QTRY_VERIFY_WITH_TIMEOUT(listener->microphoneOf(talker->userId).has_value(), 20000);
       listener->room.startAudio(talker->userId, TrackSource::Microphone);
     }
@@ -169,8 +184,8 @@ private slots:
     QCOMPARE(nextMicrophoneMute(observer, m_member.userId), std::optional<bool>(true));
     QVERIFY(owner.microphoneOf(m_member.userId)->muted);
     QTRY_VERIFY_WITH_TIMEOUT(member.hearsTone(owner.frequency), 20000);
-    const qsizetype heardByMember = member.heard.size();
-    QTRY_VERIFY_WITH_TIMEOUT(member.heard.size() > heardByMember + 100, 10000);
+    const qsizetype heardByMember = member.heard->size();
+    QTRY_VERIFY_WITH_TIMEOUT(member.heard->size() > heardByMember + 100, 10000);
     QVERIFY2(rms(owner.heardSince(0)) < 100, qPrintable(QString::number(rms(owner.heardSince(0)))));
 
     // Lifted: reported, and the tone reaches the owner without a rejoin.
@@ -184,8 +199,8 @@ private slots:
     QCOMPARE(nextMicrophoneMute(observer, m_member.userId), std::optional<bool>(true));
     QTRY_VERIFY_WITH_TIMEOUT(rms(owner.heardSince()) < 100, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(owner.microphoneOf(m_member.userId)->muted, 10000);
-    const qsizetype silentFrom = owner.heard.size();
-    QTRY_VERIFY_WITH_TIMEOUT(owner.heard.size() > silentFrom + 50, 10000);
+    const qsizetype silentFrom = owner.heard->size();
+    QTRY_VERIFY_WITH_TIMEOUT(owner.heard->size() > silentFrom + 50, 10000);
     QVERIFY2(rms(owner.heardSince(silentFrom)) < 100,
              qPrintable(QString::number(rms(owner.heardSince(silentFrom)))));
     QCOMPARE(setServerMuted(false), 204);
