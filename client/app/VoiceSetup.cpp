@@ -17,9 +17,15 @@ void installVoice(ClientContext* context) {
     LiveKitEngine* engine = LiveKitEngine::shared();
     return engine->isAvailable() ? engine : nullptr;
   });
-  VoiceService* service = VoiceService::install(context, audio, [](QObject* parent) -> MediaRoom* {
+  installVoice(context, audio, [](QObject* parent) -> MediaRoom* {
     return new EngineMediaRoom(LiveKitEngine::shared(), parent);
   });
+}
+
+void installVoice(ClientContext* context, voice::VoiceAudioPort* audio,
+                  voice::VoiceService::RoomFactory makeRoom) {
+  using namespace voice;
+  VoiceService* service = VoiceService::install(context, audio, std::move(makeRoom));
 
   Navigation::VoiceHooks& hooks = Navigation::of(context)->voiceHooks();
   hooks.joinVoiceChannel = [service](const QString& channelId) { service->joinVoiceChannel(channelId); };

@@ -32,8 +32,9 @@ bool signIn(ClientContext* context, const QString& identifier, const QString& pa
   return true;
 }
 
-TestClient::TestClient(const QUrl& service) {
+TestClient::TestClient(const QUrl& service, SessionStorage* sessionStorage) {
   ClientContext::Options options;
+  options.sessionStorage = sessionStorage;
   options.storagePath = m_dir.filePath(QStringLiteral("local-storage.json"));
   options.credentials = &m_credentials;
   options.serviceBaseUrl = service;

@@ -30,7 +30,8 @@ bool signIn(ClientContext* context, const QString& identifier, const QString& pa
 // every request through a network the test can watch, English texts.
 class TestClient {
 public:
-  explicit TestClient(const QUrl& service);
+  // sessionStorage: the window's, to outlive this client as a reload would; null: its own.
+  explicit TestClient(const QUrl& service, SessionStorage* sessionStorage = nullptr);
   virtual ~TestClient();
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
