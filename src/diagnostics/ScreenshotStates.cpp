@@ -168,6 +168,8 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return sidebarState(settings, window);
   if (name == QLatin1String("controls"))
     return controlsState(window);
+  if (name == QLatin1String("voice-joined"))
+    return voiceJoinedState(settings, window);
   return std::nullopt;
 }
 

@@ -24,7 +24,7 @@ struct ScreenshotSettings {
 };
 
 // The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
-// controls.
+// controls, voice-joined.
 // Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);
@@ -33,6 +33,9 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
 // reload brought back signed out), then waits for the start, the hub and the first server's channel and
 // members.
 ClientState workspaceState(const ScreenshotSettings& settings, QQuickWindow& window);
+
+// In the open server's first voice channel with a second user talking (VoiceState.cpp).
+ClientState voiceJoinedState(const ScreenshotSettings& settings, QQuickWindow& window);
 
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);

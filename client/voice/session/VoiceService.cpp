@@ -379,11 +379,23 @@ void VoiceService::subscribe(MediaRoom* room) {
   };
   connect(room, &MediaRoom::trackMuted, this, muteChanged);
   connect(room, &MediaRoom::trackUnmuted, this, muteChanged);
+  // A microphone published after its owner joined turns the entry's mute mark off.
+  connect(room, &MediaRoom::trackPublished, this, muteChanged);
+  connect(room, &MediaRoom::trackUnpublished, this, muteChanged);
+  connect(room, &MediaRoom::speakingChanged, this, [this, room](const QString& identity, bool) {
+    if (room != m_room)
+      return;
+    if (identity == room->localParticipant().identity)
+      refreshParticipantFlags(room->localParticipant());
+    else if (const auto p = room->remoteParticipant(identity))
+      refreshParticipantFlags(*p);
+  });
   connect(room, &MediaRoom::trackSubscribed, this,
-          [this, room](const TrackPublication& publication, const QString& identity) {
+          [this, room, muteChanged](const TrackPublication& publication, const QString& identity) {
             if (room == m_room && (publication.source == TrackSource::Microphone ||
                                    publication.source == TrackSource::ScreenShareAudio))
               attachRemoteAudio(identity);
+            muteChanged(publication, identity);
           });
   connect(room, &MediaRoom::trackUnsubscribed, this,
           [this, room](const TrackPublication& publication, const QString& identity) {

@@ -139,6 +139,15 @@ private Q_SLOTS:
     ada->context()->settings()->setMemberLocallyMuted(m_service->ids().lounge, bruno, false);
     ada->context()->settings()->setMemberVolume(m_service->ids().lounge, bruno, 100);
 
+    // Someone who joins before publishing a microphone shows muted until it is published.
+    const QString chen = m_service->ids().userIds.value("chen");
+    room->joinRemote(FakeMediaRoom::participant(chen, "Chen"));
+    QTRY_VERIFY(ada->store()->participant(chen) && ada->store()->participant(chen)->isMuted);
+    room->publishRemote(chen, FakeMediaRoom::audioTrack("TR_chen"));
+    QTRY_VERIFY(!ada->store()->participant(chen)->isMuted);
+    room->leaveRemote(chen);
+    QTRY_VERIFY(!ada->store()->participant(chen));
+
     // Speaking shows only while the entry is not muted.
     ada->audio->reportVoice(bruno, true);
     QVERIFY(ada->store()->participant(bruno)->isSpeaking);
@@ -158,7 +167,7 @@ private Q_SLOTS:
 
     room->leaveRemote(bruno);
     QTRY_VERIFY(!ada->store()->participant(bruno));
-    QCOMPARE(ada->sounds, (QStringList{"join", "join", "leave"}));
+    QCOMPARE(ada->sounds, (QStringList{"join", "join", "join", "leave", "leave"}));
 
     const QString leavePath = "/api/channels/" + m_quiet + "/voice/leave";
     ada->service->leaveVoiceChannel();

@@ -1,0 +1,114 @@
+// The "voice-joined" state: the user in the first voice channel of the open server, with a second demo
+// user in the room who talks (a steady tone through the media server) while the user's own microphone
+// is off (the screenshot's session has no sound devices).
+#include "ScreenshotStates.h"
+
+#include "core/ClientContext.h"
+#include "core/state/ServerStore.h"
+#include "core/state/ToastStore.h"
+#include "core/state/VoiceStore.h"
+#include "voice/engine/EngineMediaRoom.h"
+#include "voice/engine/LiveKitEngine.h"
+#include "voice/session/VoiceService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+#include <numbers>
+
+namespace murmela::diagnostics {
+
+namespace {
+
+// A second participant that joins over the service's API and sends a tone.
+class Talker : public QObject {
+public:
+  Talker(const QUrl& service, const QString& user, const QString& password, const QString& channelId) :
+      m_room(voice::LiveKitEngine::shared(), this) {
+    m_feed.setInterval(10);
+    connect(&m_feed, &QTimer::timeout, this, [this] { feed(); });
+    connect(&m_room, &voice::MediaRoom::connected, this, [this] { m_room.publishMicrophone(); });
+    connect(&m_room, &voice::MediaRoom::localTrackPublished, this, [this] { m_feed.start(); });
+    post(service, QStringLiteral("/api/auth/login"), {{"identifier", user}, {"password", password}}, {},
+         [this, service, channelId](const QJsonObject& login) {
+           post(service, QStringLiteral("/api/channels/%1/voice/join").arg(channelId), {},
+                login.value(QLatin1String("accessToken")).toString(), [this](const QJsonObject& grant) {
+                  m_room.connect(grant.value(QLatin1String("url")).toString(),
+                                 grant.value(QLatin1String("token")).toString());
+                });
+         });
+  }
+
+private:
+  void post(const QUrl& service, const QString& path, const QJsonObject& body, const QString& token,
+            std::function<void(const QJsonObject&)> done) {
+    QNetworkRequest request(service.resolved(QUrl(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!token.isEmpty())
+      request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply* reply = m_network.post(request, QJsonDocument(body).toJson());
+    connect(reply, &QNetworkReply::finished, this, [reply, done] {
+      reply->deleteLater();
+      if (reply->error() == QNetworkReply::NoError)
+        done(QJsonDocument::fromJson(reply->readAll()).object());
+      else
+        qWarning("[app] the screenshot's second voice user could not join: %s",
+                 qPrintable(reply->errorString()));
+    });
+  }
+
+  void feed() {
+    voice::AudioFrame frame;
+    frame.samples.resize(voice::AudioFrame::kSamplesPer10Ms);
+    for (int16_t& s : frame.samples) {
+      s = int16_t(9000 * std::sin(m_phase));
+      m_phase = std::fmod(m_phase + 2 * std::numbers::pi * 220 / voice::AudioFrame::kSampleRate,
+                          2 * std::numbers::pi);
+    }
+    m_room.pushMicrophoneFrame(frame);
+  }
+
+  QNetworkAccessManager m_network;
+  voice::EngineMediaRoom m_room;
+  QTimer m_feed;
+  double m_phase = 0;
+};
+
+} // namespace
+
+ClientState voiceJoinedState(const ScreenshotSettings& settings, QQuickWindow& window) {
+  const ClientState workspace = workspaceState(settings, window);
+  auto joinedIn = std::make_shared<QPointer<ClientContext>>();
+  const QString password = settings.password;
+  return {workspace.prepare, [workspace, joinedIn, password](ClientContext* context) {
+            if (!workspace.ready(context))
+              return false;
+            VoiceStore* voice = context->voice();
+            if (joinedIn->data() != context) {
+              const QString serverId = context->servers()->activeServerId();
+              for (const Channel& channel : context->servers()->channels(serverId)) {
+                if (channel.type != QLatin1String("voice"))
+                  continue;
+                voice::VoiceService::of(context)->joinVoiceChannel(channel.id);
+                new Talker(context->serviceBaseUrl(), QStringLiteral("bruno"), password, channel.id);
+                break;
+              }
+              *joinedIn = context;
+              return false;
+            }
+            if (voice->connecting() || voice->activeChannelId().isEmpty() || voice->participantCount() < 2)
+              return false;
+            bool someoneSpeaks = false;
+            for (const VoiceParticipant& p : voice->participants())
+              someoneSpeaks = someoneSpeaks || (p.isSpeaking && !p.isMuted);
+            // The join's notices have left by then.
+            return someoneSpeaks && voice->isMuted() && context->toasts()->toasts().isEmpty();
+          }};
+}
+
+} // namespace murmela::diagnostics
