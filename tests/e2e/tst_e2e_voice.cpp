@@ -1,4 +1,8 @@
-// speakers carry the other's tone and not its own.
+// Two real client processes, ada and bruno, join the same voice channel by clicking its row, found on the
+// accessibility bus as a screen reader finds it. Each has a microphone of its own (PulseAudio sine sources
+// of different pitch) and speakers of its own (null sinks): each sidebar lists both, each client's
+// speakers carry the other's tone and not its own, and a server mute set and lifted mid-call stops and
+// restores bruno's tone at ada's.
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
 
@@ -98,6 +102,11 @@ QByteArray record(const QString& sink) {
       .bytes;
 }
 
+struct Heard {
+  QByteArray pcm;
+  double level = 0;
+};
+
 struct Pulse {
   QStringList modules;
   bool load(const QStringList& arguments) {
@@ -121,6 +130,20 @@ struct Client {
   std::unique_ptr<QProcess> process;
   qint64 pid() const { return process->processId(); }
 };
+
+// Records the client's speakers until the level of the pitch satisfies `enough`, for up to 20 s.
+template <typename Enough> Heard listen(const Client& client, double pitch, Enough enough) {
+  Heard heard;
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 20000) {
+    heard.pcm = record(client.speakers);
+    heard.level = toneLevel(heard.pcm, pitch);
+    if (enough(heard.level))
+      break;
+  }
+  return heard;
+}
 
 } // namespace
 
@@ -229,23 +252,32 @@ private Q_SLOTS:
     // Each hears the other's tone, and not its own.
     for (Client* c : {&ada, &bruno}) {
       const Client& other = c == &ada ? bruno : ada;
-      double heard = 0, own = 0;
-      qsizetype bytes = 0;
-      QElapsedTimer waited;
-      waited.start();
-      while (waited.elapsed() < 20000) {
-        const QByteArray pcm = record(c->speakers);
-        bytes = pcm.size();
-        heard = toneLevel(pcm, other.pitch);
-        own = toneLevel(pcm, c->pitch);
-        if (heard > 0.02)
-          break;
-      }
-      std::printf("[e2e] %s hears %.0f Hz at %.3f, its own %.0f Hz at %.3f (%lld bytes)\n",
-                  qPrintable(c->name), other.pitch, heard, c->pitch, own, qlonglong(bytes));
-      QVERIFY2(heard > 0.02, qPrintable(output(*c)));
-      QVERIFY(own < heard / 10);
+      const Heard heard = listen(*c, other.pitch, [](double level) { return level > 0.02; });
+      std::printf("[e2e] %s hears %.0f Hz at %.3f, its own %.0f Hz at %.3f\n", qPrintable(c->name),
+                  other.pitch, heard.level, c->pitch, toneLevel(heard.pcm, c->pitch));
+      QVERIFY2(heard.level > 0.02, qPrintable(output(*c)));
+      QVERIFY(toneLevel(heard.pcm, c->pitch) < heard.level / 10);
     }
+
+    // The owner server-mutes bruno mid-call: ada stops hearing him; lifted, he is heard again.
+    ServiceClient api(m_service.baseUrl());
+    const QString password = qEnvironmentVariable("MURMELA_DEMO_PASSWORD", QStringLiteral("murmela-demo"));
+    const QString owner =
+        api.post("/api/auth/login", QJsonObject{{"identifier", "ada"}, {"password", password}})
+            .object()
+            .value("accessToken")
+            .toString();
+    const QString lounge = m_service.sql("SELECT id FROM servers WHERE name = 'Murmela Lounge'").toString();
+    const QString brunoId = m_service.sql("SELECT id FROM users WHERE username = 'bruno'").toString();
+    const QString mutePath = "/api/servers/" + lounge + "/members/" + brunoId + "/mute";
+    QCOMPARE(api.request("PUT", mutePath, QJsonObject{{"isMuted", true}}, owner).status, 204);
+    const Heard muted = listen(ada, bruno.pitch, [](double level) { return level < 0.002; });
+    std::printf("[e2e] bruno server-muted: ada hears %.0f Hz at %.4f\n", bruno.pitch, muted.level);
+    QVERIFY2(muted.level < 0.002, qPrintable(output(bruno)));
+    QCOMPARE(api.request("PUT", mutePath, QJsonObject{{"isMuted", false}}, owner).status, 204);
+    const Heard lifted = listen(ada, bruno.pitch, [](double level) { return level > 0.02; });
+    std::printf("[e2e] mute lifted: ada hears %.0f Hz at %.3f\n", bruno.pitch, lifted.level);
+    QVERIFY2(lifted.level > 0.02, qPrintable(output(bruno)));
     QCOMPARE(ada.process->state(), QProcess::Running);
     QCOMPARE(bruno.process->state(), QProcess::Running);
   }
