@@ -2,6 +2,7 @@
 // mentions bruno, bruno answers her message with a reply, a mention and a pasted picture, and each window
 // shows what the other wrote. Controls are found on the accessibility bus (ui_probe.py), as a screen reader
 // finds them, and driven with xdotool, as a user drives them; a screenshot of each window is saved.
+#include "DesktopDriver.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
 
@@ -24,66 +25,6 @@
 using namespace murmela::testing;
 
 namespace {
-
-struct Output {
-  int exitCode = -1;
-  QString text;
-};
-
-// Runs a helper program while this process keeps serving its events: the picture on the clipboard is
-// handed out by this process when bruno's client pastes it.
-Output run(const QString& program, const QStringList& arguments, int timeoutMs = 20000) {
-  QProcess process;
-  process.setProcessChannelMode(QProcess::SeparateChannels);
-  QEventLoop loop;
-  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  process.start(program, arguments);
-  if (process.state() != QProcess::NotRunning)
-    loop.exec();
-  if (process.state() != QProcess::NotRunning) {
-    process.kill();
-    process.waitForFinished();
-    return {};
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed()};
-}
-
-Output xdotool(const QStringList& arguments) {
-  return run(QStringLiteral("xdotool"), arguments);
-}
-
-// The first showing control of the process with that role and a name matching the pattern.
-std::optional<QRect> probe(qint64 pid, const QString& role, const QString& pattern) {
-  const Output out = run(QStringLiteral("/usr/bin/python3"),
-                         {QStringLiteral(UI_PROBE), QString::number(pid), role, pattern});
-  if (out.exitCode == 2)
-    qWarning().noquote() << "[e2e] accessibility probe:" << out.text;
-  const QStringList parts = out.text.split(' ');
-  if (out.exitCode != 0 || parts.size() != 4)
-    return std::nullopt;
-  return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
-}
-
-std::optional<QRect> waitForControl(qint64 pid, const QString& role, const QString& pattern,
-                                    int timeoutMs = 30000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < timeoutMs) {
-    if (auto found = probe(pid, role, pattern))
-      return found;
-    QTest::qWait(250);
-  }
-  return std::nullopt;
-}
-
-bool click(const QRect& rect, int dx = -1) {
-  const QPoint at(dx < 0 ? rect.center().x() : rect.x() + dx, rect.center().y());
-  return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"})
-             .exitCode == 0;
-}
 
 bool hover(const QRect& rect, int dx) {
   return xdotool({"mousemove", "--sync", QString::number(rect.x() + dx), QString::number(rect.center().y())})
@@ -134,9 +75,9 @@ QString mainWindowOf(qint64 pid) {
       xdotool({"search", "--all", "--pid", QString::number(pid), "--name", QStringLiteral("^Murmela$")});
   QString best;
   int bestArea = 0;
-  for (const QString& id : ids.text.split('\n', Qt::SkipEmptyParts)) {
+  for (const QString& id : ids.text().split('\n', Qt::SkipEmptyParts)) {
     const Output geometry = xdotool({"getwindowgeometry", id});
-    const auto match = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry.text);
+    const auto match = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry.text());
     const int area = match.hasMatch() ? match.captured(1).toInt() * match.captured(2).toInt() : 0;
     if (area > bestArea) {
       best = id;
@@ -228,7 +169,7 @@ private Q_SLOTS:
     QVERIFY2(xdotool({"version"}).exitCode == 0, "xdotool is missing: run scripts/setup");
     const Output pyatspi = run("/usr/bin/python3", {"-c", "import pyatspi"});
     QVERIFY2(pyatspi.exitCode == 0,
-             qPrintable("python3-pyatspi is missing (run scripts/setup): " + pyatspi.text));
+             qPrintable("python3-pyatspi is missing (run scripts/setup): " + pyatspi.text()));
   }
 
   void adaAndBrunoChatWithAReplyAMentionAndAPicture() {

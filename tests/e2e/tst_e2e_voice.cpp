@@ -3,6 +3,7 @@
 // of different pitch) and speakers of its own (null sinks): each sidebar lists both, each client's
 // speakers carry the other's tone and not its own, and a server mute set and lifted mid-call stops and
 // restores bruno's tone at ada's.
+#include "DesktopDriver.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
 
@@ -24,57 +25,6 @@
 using namespace murmela::testing;
 
 namespace {
-
-struct Output {
-  int exitCode = -1;
-  QByteArray bytes;
-  QString text() const { return QString::fromUtf8(bytes).trimmed(); }
-};
-
-Output run(const QString& program, const QStringList& arguments, int timeoutMs = 20000) {
-  QProcess process;
-  QEventLoop loop;
-  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  process.start(program, arguments);
-  if (process.state() != QProcess::NotRunning)
-    loop.exec();
-  if (process.state() != QProcess::NotRunning) {
-    process.kill();
-    process.waitForFinished();
-    return {-1, process.readAllStandardOutput()};
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput() + process.readAllStandardError()};
-}
-
-std::optional<QRect> probe(qint64 pid, const QString& role, const QString& pattern) {
-  const Output out = run(QStringLiteral("/usr/bin/python3"),
-                         {QStringLiteral(UI_PROBE), QString::number(pid), role, pattern});
-  const QStringList parts = out.text().split(' ');
-  if (out.exitCode != 0 || parts.size() != 4)
-    return std::nullopt;
-  return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
-}
-
-std::optional<QRect> waitForControl(qint64 pid, const QString& role, const QString& pattern,
-                                    int timeoutMs = 30000) {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < timeoutMs) {
-    if (auto found = probe(pid, role, pattern))
-      return found;
-    QTest::qWait(250);
-  }
-  return std::nullopt;
-}
-
-bool click(const QRect& rect) {
-  return run("xdotool", {"mousemove", "--sync", QString::number(rect.center().x()),
-                         QString::number(rect.center().y()), "click", "1"})
-             .exitCode == 0;
-}
 
 // Level of one frequency in 16-bit mono samples (Goertzel), relative to full scale.
 double toneLevel(const QByteArray& pcm, double frequency, int rate = 48000) {
@@ -99,7 +49,7 @@ QByteArray record(const QString& sink) {
              {"1.5", "parec", "--raw", "--format=s16le", "--rate=48000", "--channels=1",
               "--device=" + sink + ".monitor"},
              5000)
-      .bytes;
+      .out;
 }
 
 struct Heard {
@@ -235,9 +185,7 @@ private Q_SLOTS:
     for (Client* c : {&ada, &bruno}) {
       const auto row = waitForControl(c->pid(), "push button", "^Quiet Room$");
       QVERIFY2(row, qPrintable(c->name + " has no voice channel row"));
-      QVERIFY(run("xdotool", {"search", "--all", "--pid", QString::number(c->pid()), "--name", "^Murmela$",
-                              "windowraise"})
-                  .exitCode >= 0);
+      xdotool({"search", "--all", "--pid", QString::number(c->pid()), "--name", "^Murmela$", "windowraise"});
       QVERIFY(click(*row));
       // Joined: the own entry is listed under the channel.
       QVERIFY2(waitForControl(c->pid(), "list item", c->name == "ada" ? "^Ada Lovelace$" : "^Bruno$"),

@@ -1,3 +1,4 @@
+#include "HeardAudio.h"
 #include "RtcTestClient.h"
 #include "Scenario.h"
 #include "ServiceClient.h"
@@ -17,6 +18,7 @@
 
 using namespace murmela::testing;
 using namespace murmela::voice;
+using namespace murmela::voice::testing;
 
 namespace {
 
@@ -35,50 +37,6 @@ std::optional<bool> nextMicrophoneMute(RtcTestClient& client, const QString& ide
             return track.varint(4) != 0;
   return std::nullopt;
 }
-
-// Power of one frequency in a block of samples (Goertzel).
-double power(const std::vector<int16_t>& samples, double frequency) {
-  const double k = 2 * std::cos(2 * std::numbers::pi * frequency / AudioFrame::kSampleRate);
-  double s1 = 0, s2 = 0;
-  for (int16_t x : samples) {
-    const double s0 = x + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - k * s1 * s2;
-}
-
-double rms(const std::vector<int16_t>& samples) {
-  double sum = 0;
-  for (int16_t x : samples)
-    sum += double(x) * x;
-  return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
-}
-
-// Keeps what a room hands over, on the engine's threads, with its gain applied.
-struct Heard : RemoteAudioSink {
-  void remoteAudio(const QString&, TrackSource, const AudioFrame& frame, float gain) override {
-    std::lock_guard lock(mutex);
-    frames.append(frame);
-    for (int16_t& sample : frames.last().samples)
-      sample = int16_t(std::clamp(std::lround(sample * gain), -32768L, 32767L));
-  }
-  qsizetype size() const {
-    std::lock_guard lock(mutex);
-    return frames.size();
-  }
-  std::vector<int16_t> since(qsizetype from) const {
-    std::lock_guard lock(mutex);
-    if (from < 0)
-      from = std::max<qsizetype>(0, frames.size() - 10);
-    std::vector<int16_t> out;
-    for (qsizetype i = from; i < frames.size(); ++i)
-      out.insert(out.end(), frames[i].samples.begin(), frames[i].samples.end());
-    return out;
-  }
-  mutable std::mutex mutex;
-  QList<AudioFrame> frames;
-};
 
 // One voice client: an engine room fed with a steady tone, keeping what it hears of the other.
 struct Client {

@@ -1,0 +1,79 @@
+#pragma once
+
+// Driving whole-program tests as a user does: helper programs run while the test keeps serving its
+// events, controls found on the accessibility bus (ui_probe.py, UI_PROBE) and clicked with xdotool.
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRect>
+#include <QTimer>
+#include <QtTest>
+
+#include <optional>
+
+namespace murmela::testing {
+
+struct Output {
+  int exitCode = -1;
+  QByteArray out;
+  QByteArray err;
+  QString text() const { return QString::fromUtf8(out + err).trimmed(); }
+};
+
+// The program ends within the time or is killed (exit code -1).
+inline Output run(const QString& program, const QStringList& arguments, int timeoutMs = 20000) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::SeparateChannels);
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  process.start(program, arguments);
+  if (process.state() != QProcess::NotRunning)
+    loop.exec();
+  if (process.state() != QProcess::NotRunning) {
+    process.kill();
+    process.waitForFinished();
+    return {};
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+inline Output xdotool(const QStringList& arguments) {
+  return run(QStringLiteral("xdotool"), arguments);
+}
+
+// The first showing control of the process with that role and a name matching the pattern.
+inline std::optional<QRect> probe(qint64 pid, const QString& role, const QString& pattern) {
+  const Output out = run(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral(UI_PROBE), QString::number(pid), role, pattern});
+  if (out.exitCode == 2)
+    qWarning().noquote() << "[e2e] accessibility probe:" << out.text();
+  const QStringList parts = out.text().split(' ');
+  if (out.exitCode != 0 || parts.size() != 4)
+    return std::nullopt;
+  return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+}
+
+inline std::optional<QRect> waitForControl(qint64 pid, const QString& role, const QString& pattern,
+                                           int timeoutMs = 30000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < timeoutMs) {
+    if (auto found = probe(pid, role, pattern))
+      return found;
+    QTest::qWait(250);
+  }
+  return std::nullopt;
+}
+
+// At the control's centre, or dx pixels from its left edge.
+inline bool click(const QRect& rect, int dx = -1) {
+  const QPoint at(dx < 0 ? rect.center().x() : rect.x() + dx, rect.center().y());
+  return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"})
+             .exitCode == 0;
+}
+
+} // namespace murmela::testing
