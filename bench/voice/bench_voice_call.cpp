@@ -255,7 +255,7 @@ int runBench() {
   std::printf("voice call: two client processes through the local service, Janus and the media gateway\n");
   std::printf("  join -> connected (joinVoiceChannel to VoiceStore joined, not connecting): first %.1f ms "
               "(engine load, devices opened), then median %.1f ms, max %.1f ms over %lld joins; into a room "
-              "with a member %s ms (first join of that client %s ms)\n",
+              "with a member %s ms (first join of that client %s ms); target < 500 ms\n",
               firstJoinMs, percentile(joinsUs, 0.5) / 1000, percentile(joinsUs, 1) / 1000,
               qlonglong(joinsUs.size()), qPrintable(adaJoinMs), qPrintable(brunoJoinMs));
   std::fflush(stdout);
@@ -322,9 +322,9 @@ int runBench() {
     if (!burst.isEmpty())
       pactl({"unload-module", std::exchange(burst, QString())});
     std::printf("\nnoise suppression %s, echo cancellation and gain control %s, %d s call, both clients "
-                "sending and receiving all the time:\n",
+                "sending and receiving all the time (ada's tone in bursts):\n",
                 denoise ? "on" : "off", run.processor ? "on" : "off", windowMs / 1000);
-    std::printf(" cpu, %% of one core:\n");
+    std::printf(" cpu, %% of one core (target for ours < 1 %%):\n");
     adaCpu.print("ada", ada.pid());
     brunoCpu.print("bruno", bruno.pid());
     wait(periodMs);
@@ -344,12 +344,20 @@ int runBench() {
       capture.add(source, captured);
       playback.add(mixed, heard);
     }
-    std::printf(" mouth-to-ear, tone bursts every %d ms:\n", periodMs);
+    std::printf(" mouth-to-ear, tone bursts every %d ms (target < %d ms from capture stage to mixer):\n",
+                periodMs, denoise ? 90 : 60);
     for (const Stage* s : {&engine, &device, &capture, &playback})
       s->print(int(bursts.size()));
     std::fflush(stdout);
   }
-  std::printf("\n  peak levels seen: ada mic %d, bruno speakers %d (of 32767)\n", adaSource.peak(),
+  std::printf(
+      "\nwhere the times are taken: a tone's first sample above 600 of 32767 after 100 ms below it,\n"
+      "  in the clients at the frame handed to the published microphone (after the whole capture stage)\n"
+      "  and at the frame handed to the mixer, in parec recordings of ada's microphone source and of\n"
+      "  bruno's speakers' monitor (dated by the sample, --latency-msec=10). Source -> capture stage holds\n"
+      "  PulseAudio's capture buffering, Qt's source, the audio thread's processing and the denoise\n"
+      "  thread; mixer -> monitor holds the mixer's stream buffer, Qt's sink and the null sink.\n");
+  std::printf("  peak levels seen: ada mic %d, bruno speakers %d (of 32767)\n", adaSource.peak(),
               brunoEar.peak());
   std::printf("  RNNoise per frame: see bench_rnnoise\n");
   return 0;
