@@ -75,6 +75,11 @@ void AudioMixer::take(Stream& stream, int16_t* out, int count) {
   int taken = 0;
   if (stream.primed) {
     const int capacity = int(stream.ring.size());
+    if (stream.size > m_options.drainAboveSamples) {
+      const int drop = stream.size - std::max(0, m_options.drainToSamples);
+      stream.read = (stream.read + drop) % capacity;
+      stream.size -= drop;
+    }
     taken = std::min(count, stream.size);
     for (int i = 0; i < taken; ++i)
       out[i] = stream.ring[size_t((stream.read + i) % capacity)];

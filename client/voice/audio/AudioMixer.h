@@ -25,8 +25,12 @@ namespace murmela::voice {
 class AudioMixer : public RemoteAudioSink {
 public:
   struct Options {
-    int prefillSamples = 960;       // 20 ms
-    int capacitySamples = 9600;     // 200 ms; beyond it the oldest samples go
+    int prefillSamples = 960;   // 20 ms
+    int capacitySamples = 9600; // 200 ms; beyond it the oldest samples go
+    // A backlog above this (a burst at the start of a call) is cut back to drainToSamples at once, so
+    // the delay does not stay at whatever the stream once piled up.
+    int drainAboveSamples = 3840;   // 80 ms
+    int drainToSamples = 1920;      // 40 ms
     int idleTimeoutSamples = 48000; // 1 s
   };
   static constexpr int kMaxStreams = 16;

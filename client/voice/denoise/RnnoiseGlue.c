@@ -44,7 +44,8 @@ void murmela_rnnoise_init_runtime(void) {
 }
 
 MurmelaRnnoise* murmela_rnnoise_load(uint32_t max_bytes, MurmelaRnnoiseTrap* trap) {
-  MurmelaRnnoise* rnnoise = calloc(1, sizeof(MurmelaRnnoise));
+  // volatile: kept across the runtime's longjmp back into this frame.
+  MurmelaRnnoise* volatile rnnoise = calloc(1, sizeof(MurmelaRnnoise));
   if (!rnnoise) {
     *trap = WASM_RT_TRAP_EXHAUSTION;
     return NULL;

@@ -23,8 +23,11 @@ std::vector<int16_t> mixed(AudioMixer& mixer, int count) {
 }
 
 // One prefill of 10 ms, so a single frame starts a stream.
-constexpr AudioMixer::Options kOptions{
-    .prefillSamples = 480, .capacitySamples = 4800, .idleTimeoutSamples = 4800};
+constexpr AudioMixer::Options kOptions{.prefillSamples = 480,
+                                       .capacitySamples = 4800,
+                                       .drainAboveSamples = 4800,
+                                       .drainToSamples = 4800,
+                                       .idleTimeoutSamples = 4800};
 
 } // namespace
 
@@ -113,6 +116,25 @@ private Q_SLOTS:
     otherRate.sampleRate = 16000;
     mixer.remoteAudio("carla", TrackSource::Microphone, otherRate, 1.0f);
     QCOMPARE(mixed(mixer, 480).back(), int16_t(0));
+  }
+
+  void aBacklogIsCutBackSoTheDelayRecovers() {
+    AudioMixer::Options options = kOptions;
+    options.drainAboveSamples = 1920; // 40 ms
+    options.drainToSamples = 960;     // 20 ms
+    AudioMixer mixer(options);
+    // 80 ms arrive at once: the oldest 60 ms go, the newest 20 ms play.
+    for (int i = 0; i < 8; ++i)
+      mixer.remoteAudio("ada", TrackSource::Microphone, constant(int16_t(i + 1)), 1.0f);
+    auto out = mixed(mixer, 960);
+    QCOMPARE(out.front(), int16_t(7));
+    QCOMPARE(out.back(), int16_t(8));
+    // A steady stream within the limit keeps every sample.
+    for (int i = 0; i < 3; ++i)
+      mixer.remoteAudio("ada", TrackSource::Microphone, constant(int16_t(20 + i)), 1.0f);
+    out = mixed(mixer, 1440);
+    QCOMPARE(out.front(), int16_t(20));
+    QCOMPARE(out.back(), int16_t(22));
   }
 
   void streamsThatStopComingAreDropped() {
