@@ -469,12 +469,12 @@ void VoiceService::detachRemoteAudio(const QString& identity) {
 }
 
 void VoiceService::detachAllRemoteAudio() {
-  const QSet<QString> playing = m_playing;
-  for (const QString& identity : playing)
-    detachRemoteAudio(identity);
+  QSet<QString> identities = m_playing;
   if (m_room)
     for (const MediaParticipant& p : m_room->remoteParticipants())
-      detachRemoteAudio(p.identity);
+      identities.insert(p.identity);
+  for (const QString& identity : identities)
+    detachRemoteAudio(identity);
 }
 
 void VoiceService::applyParticipantVolume(const QString& identity) {
