@@ -2,6 +2,7 @@
 
 #include "core/ClientContext.h"
 #include "core/storage/VoiceResume.h"
+#include "desktop/PushToTalkService.h"
 #include "shell/Navigation.h"
 #include "voice/engine/EngineMediaRoom.h"
 #include "voice/engine/LiveKitEngine.h"
@@ -38,6 +39,10 @@ void installVoice(ClientContext* context, voice::VoiceAudioPort* audio,
       ids.append(c.id);
     service->loadConversationParticipants(ids);
   };
+  PushToTalkService::of(context)->setMicrophone([service = QPointer<VoiceService>(service)](bool pressed) {
+    if (service)
+      service->setPushToTalkActive(pressed);
+  });
 }
 
 } // namespace murmela

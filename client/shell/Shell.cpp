@@ -13,6 +13,7 @@
 #include "core/state/ConversationStore.h"
 #include "core/state/KeyedListModel.h"
 #include "core/state/ServerStore.h"
+#include "desktop/PushToTalkService.h"
 #include "i18n/Localization.h"
 
 #include <QDebug>
@@ -50,6 +51,17 @@ Shell::Shell(ClientContext* context) :
                                           [this](const QJsonValue& payload) { handleTrayAction(payload); });
   }
   m_deepLinks->start();
+
+  // Push-to-talk is registered with the host only while someone is signed in.
+  const auto syncPushToTalk = [this] {
+    PushToTalkService* pushToTalk = PushToTalkService::of(m_context);
+    if (m_context->authStore()->isAuthenticated())
+      pushToTalk->start();
+    else
+      pushToTalk->stop();
+  };
+  connect(auth, &AuthStore::isAuthenticatedChanged, this, syncPushToTalk);
+  syncPushToTalk();
 }
 
 Shell::~Shell() = default;

@@ -1,5 +1,7 @@
 #include "PresenceService.h"
 
+#include <QPointer>
+
 #include "../ClientContext.h"
 #include "../QmlSingleton.h"
 #include "AuthStore.h"
@@ -32,7 +34,14 @@ void PresenceService::setPresence(const QString& value) {
   setOwnMemberStatus(status);
   ProfileChanges changes;
   changes.status = status;
-  m_parts.users->updateMe(changes).then(this, {}, [this](const ApiError&) {
+  const auto call = m_parts.users->updateMe(changes);
+  if (m_saving++ == 0)
+    Q_EMIT savingChanged();
+  call.onEnded([self = QPointer<PresenceService>(this)](bool) {
+    if (self && --self->m_saving == 0)
+      Q_EMIT self->savingChanged();
+  });
+  call.then(this, {}, [this](const ApiError&) {
     m_parts.toasts->error(m_parts.localization->translate("presence.error.updateFailed"));
   });
 }

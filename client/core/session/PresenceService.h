@@ -19,6 +19,8 @@ class PresenceService : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_SINGLETON
+  // A presence change is being saved to the service.
+  Q_PROPERTY(bool saving READ isSaving NOTIFY savingChanged)
 public:
   struct Parts {
     AuthStore* auth = nullptr;
@@ -42,9 +44,14 @@ public:
 
   // The status the user sees of themselves.
   Q_INVOKABLE QString ownDisplayedStatus() const;
+  bool isSaving() const { return m_saving > 0; }
+
+Q_SIGNALS:
+  void savingChanged();
 
 private:
   Parts m_parts;
+  int m_saving = 0;
 };
 
 } // namespace murmela
