@@ -26,7 +26,7 @@ struct Client {
   PushToTalkService* service() const { return PushToTalkService::of(context.get()); }
   SettingsStore* settings() const { return context->settings(); }
   QString status() const { return settings()->pushToTalkRegistrationStatus(); }
-  QString error() const { return settings()->pushToTalkRegistrationErrorValue().toString(); }
+  QString error() const { return settings()->pushToTalkRegistrationError().value_or(QString()); }
   void pushToTalk(const QString& shortcut) {
     settings()->setPushToTalkShortcut(shortcut);
     settings()->setVoiceActivationMode(QStringLiteral("push-to-talk"));

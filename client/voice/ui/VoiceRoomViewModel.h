@@ -1,12 +1,9 @@
 #pragma once
 
 #include "core/ContextBound.h"
+#include "core/state/KeyedListModel.h"
 
 #include <QVariantMap>
-
-namespace murmela {
-class KeyedListModelBase;
-}
 
 namespace murmela::voice {
 
