@@ -6,6 +6,7 @@ import Murmela.Shell
 import Murmela.Timeline
 import Murmela.Composer
 import Murmela.Sidebar
+import Murmela.Voice.Ui
 // Three columns over a bottom rail. Left: conversations (home) or the server's members; centre: the
 // conversation or the channel on stage; right: contacts (home) or the channel sidebar.
 Item {
@@ -16,6 +17,8 @@ Item {
     readonly property bool hasServer: serverId !== "" && ServerStore.servers.count > 0
     // The channel on stage: the active channel, else the active text channel.
     readonly property var channels: ServerStore.channelsModel(serverId)
+    // The user settings dialog, opened on a tab ("profile", "audio", ...); the page holds the dialog.
+    signal settingsRequested(string tab)
     readonly property var stageChannel: {
         channels.count
         const active = channels.getByKey(ServerStore.activeChannelId)
@@ -75,7 +78,9 @@ Item {
                 onAddServerRequested: createJoinDialog.openOn(false)
                 onRemoveServerRequested: (id, name) => serverConfirmDialog.ask(id, name, true)
             }
-            UserDockPlaceholder {}
+            UserDock {
+                onSettingsRequested: tab => layout.settingsRequested(tab)
+            }
         }
     }
 
@@ -90,7 +95,7 @@ Item {
             onRemoveServerRequested: (id, name) => serverConfirmDialog.ask(id, name, false)
         }
     }
-    // Text channels get the timeline; voice rooms keep the summary until the room screen exists.
+    // Text channels get the timeline, voice channels their stage.
     Component {
         id: channelContent
         Loader {
@@ -117,7 +122,12 @@ Item {
     }
     Component {
         id: voiceStage
-        ChannelContentPlaceholder { serverId: layout.serverId; channel: layout.stageChannel }
+        VoiceRoomView {
+            serverId: layout.serverId
+            channel: layout.stageChannel
+            focusText: (ServerStore.channelsModel(layout.serverId).count, Navigation.focusText(layout.serverId))
+            onLeaveRequested: Navigation.leaveVoiceToText()
+        }
     }
     Component {
         id: memberStandby

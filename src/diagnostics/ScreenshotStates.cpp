@@ -168,8 +168,10 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return sidebarState(settings, window);
   if (name == QLatin1String("controls"))
     return controlsState(window);
-  if (name == QLatin1String("voice-joined"))
-    return voiceJoinedState(settings, window);
+  static const QStringList voiceStates{"voice-joined", "voice-room", "voice-room-idle", "dock",
+                                       "dock-presence"};
+  if (voiceStates.contains(name))
+    return voiceState(name, settings, window);
   return std::nullopt;
 }
 

@@ -24,7 +24,7 @@ struct ScreenshotSettings {
 };
 
 // The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
-// controls, voice-joined.
+// controls, voice-joined, voice-room, voice-room-idle, dock, dock-presence.
 // Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);
@@ -34,8 +34,8 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
 // members.
 ClientState workspaceState(const ScreenshotSettings& settings, QQuickWindow& window);
 
-// In the open server's first voice channel with a second user talking (VoiceState.cpp).
-ClientState voiceJoinedState(const ScreenshotSettings& settings, QQuickWindow& window);
+// The voice and dock states by name (VoiceState.cpp).
+ClientState voiceState(const QString& name, const ScreenshotSettings& settings, QQuickWindow& window);
 
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);

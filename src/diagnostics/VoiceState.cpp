@@ -1,12 +1,17 @@
-// The "voice-joined" state: the user in the first voice channel of the open server, with a second demo
-// user in the room who talks (a steady tone through the media server) while the user's own microphone
-// is off (the screenshot's session has no sound devices).
+// The voice states: "voice-joined", the user in the first voice channel of the open server, with a second
+// demo user in the room who talks (a steady tone through the media server) while the user's own microphone
+// is off (the screenshot's session has no sound devices); "voice-room", the same on the channel's stage;
+// "voice-room-idle", the stage of that channel without joining it; "dock", joined and deafened;
+// "dock-presence", the dock's presence menu open.
 #include "ScreenshotStates.h"
+
+#include "ClientQueries.h"
 
 #include "core/ClientContext.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ToastStore.h"
 #include "core/state/VoiceStore.h"
+#include "shell/Navigation.h"
 #include "voice/engine/EngineMediaRoom.h"
 #include "voice/engine/LiveKitEngine.h"
 #include "voice/session/VoiceService.h"
@@ -16,6 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QQuickItem>
 #include <QTimer>
 
 #include <cmath>
@@ -81,33 +87,69 @@ private:
 
 } // namespace
 
-ClientState voiceJoinedState(const ScreenshotSettings& settings, QQuickWindow& window) {
+namespace {
+
+QString firstVoiceChannel(ClientContext* context) {
+  const QString serverId = context->servers()->activeServerId();
+  for (const Channel& channel : context->servers()->channels(serverId)) {
+    if (channel.type == QLatin1String("voice"))
+      return channel.id;
+  }
+  return {};
+}
+
+bool roomSettled(ClientContext* context) {
+  const VoiceStore* voice = context->voice();
+  if (voice->connecting() || voice->activeChannelId().isEmpty() || voice->participantCount() < 2)
+    return false;
+  bool someoneSpeaks = false;
+  for (const VoiceParticipant& p : voice->participants())
+    someoneSpeaks = someoneSpeaks || (p.isSpeaking && !p.isMuted);
+  // The join's notices have left by then.
+  return someoneSpeaks && voice->isMuted() && context->toasts()->toasts().isEmpty();
+}
+
+} // namespace
+
+ClientState voiceState(const QString& name, const ScreenshotSettings& settings, QQuickWindow& window) {
   const ClientState workspace = workspaceState(settings, window);
   auto joinedIn = std::make_shared<QPointer<ClientContext>>();
   const QString password = settings.password;
-  return {workspace.prepare, [workspace, joinedIn, password](ClientContext* context) {
+  return {workspace.prepare, [workspace, joinedIn, password, name, &window](ClientContext* context) {
             if (!workspace.ready(context))
               return false;
-            VoiceStore* voice = context->voice();
+            const QString channelId = firstVoiceChannel(context);
             if (joinedIn->data() != context) {
-              const QString serverId = context->servers()->activeServerId();
-              for (const Channel& channel : context->servers()->channels(serverId)) {
-                if (channel.type != QLatin1String("voice"))
-                  continue;
-                voice::VoiceService::of(context)->joinVoiceChannel(channel.id);
-                new Talker(context->serviceBaseUrl(), QStringLiteral("bruno"), password, channel.id);
-                break;
-              }
               *joinedIn = context;
+              if (name == QLatin1String("dock-presence")) {
+                QQuickItem* button = findItemInWindow(window, QStringLiteral("presenceButton"));
+                return button && QMetaObject::invokeMethod(button, "clicked");
+              }
+              if (name == QLatin1String("voice-room-idle")) {
+                // On the voice channel's stage without joining it.
+                context->servers()->setActiveChannel(channelId);
+                return false;
+              }
+              if (name == QLatin1String("voice-room"))
+                Navigation::of(context)->selectChannel(channelId); // opens the stage and joins
+              else
+                voice::VoiceService::of(context)->joinVoiceChannel(channelId);
+              new Talker(context->serviceBaseUrl(), QStringLiteral("bruno"), password, channelId);
               return false;
             }
-            if (voice->connecting() || voice->activeChannelId().isEmpty() || voice->participantCount() < 2)
+            if (name == QLatin1String("dock-presence")) {
+              QQuickItem* menu = findItemInWindow(window, QStringLiteral("presence-online"));
+              return menu && menu->isVisible();
+            }
+            if (name == QLatin1String("voice-room-idle")) {
+              QQuickItem* view = findItemInWindow(window, QStringLiteral("voiceRoomView"));
+              return view && view->isVisible();
+            }
+            if (!roomSettled(context))
               return false;
-            bool someoneSpeaks = false;
-            for (const VoiceParticipant& p : voice->participants())
-              someoneSpeaks = someoneSpeaks || (p.isSpeaking && !p.isMuted);
-            // The join's notices have left by then.
-            return someoneSpeaks && voice->isMuted() && context->toasts()->toasts().isEmpty();
+            if (name == QLatin1String("dock") && !context->voice()->isDeafened())
+              voice::VoiceService::of(context)->toggleDeafen();
+            return name != QLatin1String("dock") || context->voice()->isDeafened();
           }};
 }
 

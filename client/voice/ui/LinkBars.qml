@@ -3,7 +3,7 @@ import Murmela.Controls
 // A link-quality badge: four rising bars, as many lit as the badge says; offline shows all four in the
 // offline look. The tooltip shows on hover and is what a screen reader says.
 Item {
-    id: badge
+    id: root
     property var badge: ({})
     readonly property string variant: badge.variant || "neutral"
     readonly property int bars: badge.bars || 0
@@ -23,12 +23,12 @@ Item {
                 width: 4
                 height: 5 + index * 3
                 radius: 1
-                color: badge.variant === "offline" ? Theme.danger
-                     : index < badge.bars ? (badge.variant === "online" ? Theme.success : Theme.mutedStrong)
+                color: root.variant === "offline" ? Theme.danger
+                     : index < root.bars ? (root.variant === "online" ? Theme.success : Theme.mutedStrong)
                      : Theme.surfaceHighest
             }
         }
     }
     HoverHandler { id: hover }
-    HintToolTip { text: badge.badge.tooltip || ""; visible: hover.hovered }
+    HintToolTip { text: root.badge.tooltip || ""; visible: hover.hovered }
 }

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Murmela.Core
 import Murmela.Controls
-import Murmela.Voice
+import Murmela.Voice.Ui
 // The user's own corner: who is signed in, the two link badges, presence, the voice buttons while in a
 // room and the way to profile, settings and sign-out. Its labels are fixed Turkish texts.
 Panel {
@@ -132,7 +132,7 @@ Panel {
                         elide: Text.ElideRight
                     }
                 }
-                onClicked: presenceMenu.opened ? presenceMenu.close() : presenceMenu.popup(presenceButton, 0, -presenceMenu.implicitHeight - 4)
+                onClicked: presenceMenu.opened ? presenceMenu.close() : presenceMenu.open()
             }
             RowLayout {
                 spacing: 2
@@ -220,6 +220,11 @@ Panel {
     PopupMenu {
         id: presenceMenu
         objectName: "presenceMenu"
+        // Above the button, its right edge on the button's, so it stays inside the window's corner.
+        parent: presenceButton
+        x: presenceButton.width - width
+        y: -height - 4
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
         PresenceChoice { status: "online"; text: "Çevrim içi" }
         PresenceChoice { status: "idle"; text: "Dışarıda" }
         PresenceChoice { status: "dnd"; text: "Meşgul" }

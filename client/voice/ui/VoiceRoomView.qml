@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
-import Murmela.Voice
+import Murmela.Voice.Ui
 // The stage of a server voice channel: who is on the line while the user is in it, and the way in
 // while not.
 Panel {
