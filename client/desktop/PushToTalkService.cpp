@@ -1,6 +1,7 @@
 #include "PushToTalkService.h"
 
 #include "core/ClientContext.h"
+#include "core/QmlSingleton.h"
 #include "core/settings/SettingsStore.h"
 
 #include <QDebug>
@@ -25,6 +26,10 @@ PushToTalkService::~PushToTalkService() {
 
 PushToTalkService* PushToTalkService::of(ClientContext* context) {
   return context->partOr<PushToTalkService>([context] { return new PushToTalkService(context); });
+}
+
+PushToTalkService* PushToTalkService::create(QQmlEngine* qml, QJSEngine*) {
+  return exposeToQml(of(ClientContext::of(qml)));
 }
 
 void PushToTalkService::start() {
@@ -121,8 +126,11 @@ void PushToTalkService::registerWanted(const QString& wanted, quint64 generation
   m_shortcuts
       ->registerGlobalShortcut({wanted},
                                [this](const GlobalShortcutEvent& event) {
-                                 if (event.shortcut == m_registered)
-                                   setMicrophoneActive(event.pressed);
+                                 if (event.shortcut != m_registered)
+                                   return;
+                                 qInfo().noquote() << "[voice] push-to-talk" << event.shortcut
+                                                   << (event.pressed ? "pressed" : "released");
+                                 setMicrophoneActive(event.pressed);
                                })
       .then(this, [this, wanted, generation, fail](const HostResult& result) {
         if (generation != m_generation) {
@@ -144,6 +152,7 @@ void PushToTalkService::registerWanted(const QString& wanted, quint64 generation
                 return;
               }
               m_registered = wanted;
+              qInfo().noquote() << "[voice] push-to-talk shortcut registered:" << wanted;
               setState(QStringLiteral("registered"));
               endPass();
             });

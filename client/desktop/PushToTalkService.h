@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlEngine>
 
 #include <functional>
 #include <memory>
@@ -17,12 +18,16 @@ class ClientContext;
 // SettingsStore (the error as a dictionary key, so it follows the language).
 class PushToTalkService : public QObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
 public:
   using Microphone = std::function<void(bool pressed)>;
 
+  // No default constructor: QML would build its own instance instead of calling create().
   explicit PushToTalkService(ClientContext* context);
   ~PushToTalkService() override;
   static PushToTalkService* of(ClientContext* context);
+  static PushToTalkService* create(QQmlEngine* qml, QJSEngine* js);
 
   // Where presses and releases go (the voice session's push-to-talk input).
   void setMicrophone(Microphone microphone) { m_microphone = std::move(microphone); }
