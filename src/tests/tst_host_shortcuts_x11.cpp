@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QProcess>
+#include <QWindow>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -269,6 +270,30 @@ private Q_SLOTS:
     QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("alt+shift+v")}));
     QVERIFY(keysAreFree(kKeysymV));
     QCOMPARE(harness->states(), (QStringList{"Pressed", "Released"}));
+  }
+
+  void releasedWhileOurWindowHoldsTheKeyboard() {
+    auto harness = makeHarness();
+    QVERIFY(await(harness->service->call(QStringLiteral("register"), shortcuts({"Alt+Shift+V"}))).ok);
+    QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("alt+shift+v")}));
+    QTRY_COMPARE(harness->states(), QStringList{"Pressed"});
+
+    // As an open menu does: the key's release goes to our window rather than to the root window.
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> grab(
+        xcb_grab_keyboard_reply(qtConnection(),
+                                xcb_grab_keyboard(qtConnection(), 0, xcb_window_t(window.winId()),
+                                                  XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr),
+        &std::free);
+    QVERIFY(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("v")}));
+    QTRY_COMPARE(harness->states(), (QStringList{"Pressed", "Released"}));
+    xcb_ungrab_keyboard(qtConnection(), XCB_CURRENT_TIME);
+    xcb_flush(qtConnection());
   }
 };
 

@@ -133,10 +133,13 @@ bool X11ShortcutBackend::nativeEventFilter(const QByteArray& eventType, void* me
   const uint8_t type = event->response_type & 0x7f;
   if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
     const auto* key = static_cast<const xcb_key_press_event_t*>(message);
-    if (key->event == m_root)
+    // Presses count only through the grabs on the root window. A release counts from any window: when
+    // one of our windows grabs the keyboard (an open menu) while a shortcut is held, the release goes
+    // there instead.
+    if (key->event == m_root || type == XCB_KEY_RELEASE)
       onKey(type == XCB_KEY_PRESS, key->detail, key->state);
   }
-  // Other filters may watch the same keys; no window of ours is meant by them.
+  // Qt and other filters still see every event: a release in one of our windows is also that window's.
   return false;
 }
 
