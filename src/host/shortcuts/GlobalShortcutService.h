@@ -23,7 +23,8 @@ public:
   ~GlobalShortcutService() override;
 
   QString name() const override { return QStringLiteral("global-shortcut"); }
-  // "register" {"shortcuts": [...]}: all or nothing; "unregister" {"shortcuts": [...]};
+  // "register" {"shortcuts": [...]}: all or nothing, and a shortcut already registered keeps its number;
+  // "unregister" {"shortcuts": [...]};
   // "is_registered" {"shortcut": "..."} -> bool. Operations take effect in the order they were called.
   QFuture<HostResult> call(const QString& operation, const QJsonObject& args) override;
 
