@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 using namespace murmela;
 using namespace murmela::host;
 
@@ -165,6 +168,8 @@ private Q_SLOTS:
     QVERIFY(config.open(QIODevice::WriteOnly));
     config.write(QString::fromLatin1(kBusConfig).arg(m_dir.path()).toUtf8());
     config.close();
+    // The bus ends with the test, also when the test crashes.
+    m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                     QStringLiteral("--print-address=1")});
