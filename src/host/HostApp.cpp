@@ -9,10 +9,13 @@
 #include "HostRuntime.h"
 #include "LinkForwarding.h"
 #include "MainWindow.h"
+#include "shortcuts/GlobalShortcutService.h"
+#include "shortcuts/ShortcutBackendFactory.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QJsonArray>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +79,9 @@ int run(int argc, char** argv, const StartHook& hook) {
   }
   services.add(std::move(deepLinks));
   services.add(std::make_unique<PendingService>(QStringLiteral("notification")));
-  services.add(std::make_unique<PendingService>(QStringLiteral("global-shortcut")));
+  auto shortcuts = std::make_unique<GlobalShortcutService>(createShortcutBackend());
+  GlobalShortcutService* shortcutService = shortcuts.get();
+  services.add(std::move(shortcuts));
   services.add(std::make_unique<AutostartService>(kBundleIdentifier, QCoreApplication::applicationFilePath(),
                                                   QStringList{kHiddenFlag}));
   services.add(std::make_unique<PendingService>(QStringLiteral("updater")));
@@ -88,6 +93,12 @@ int run(int argc, char** argv, const StartHook& hook) {
                     << (config.policy.isDevelopment() ? "(development policy)" : "");
 
   HostRuntime host(config, services, options.acceptLocalDevelopmentCertificates);
+  // The services outlive the window's bridge: releases sent as the process ends find no bridge.
+  shortcutService->setEventSink([bridge = QPointer<DesktopHostBridge>(&host.bridge())](
+                                    const QString& event, const QJsonValue& payload) {
+    if (bridge)
+      bridge->emitEvent(event, payload);
+  });
   QString error;
   if (!host.start(arguments, &error))
     failStart(error);
