@@ -1,9 +1,15 @@
 import QtQuick
+import Murmela.Settings
 import Murmela.Shell
 // The signed-in workspace: the loading screen until the start is done, then the layout.
 Item {
     id: page
     objectName: "workspacePage"
+
+    // Opens the user settings on a tab: "profile", "server", "audio", "security" or "app".
+    function openUserSettings(tab) {
+        userSettings.openOn(tab)
+    }
 
     WorkspaceSession {
         id: session
@@ -21,5 +27,9 @@ Item {
     NewGroupDialog {
         anchors.fill: parent
         z: 5
+    }
+    UserSettingsDialog {
+        id: userSettings
+        objectName: "userSettingsDialog"
     }
 }

@@ -170,6 +170,8 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return controlsState(window);
   if (name == QLatin1String("voice-joined"))
     return voiceJoinedState(settings, window);
+  if (name.startsWith(QLatin1String("settings-")))
+    return settingsDialogState(settings, window, name.mid(9));
   return std::nullopt;
 }
 
