@@ -25,30 +25,6 @@ Flickable {
         deviceId: SettingsStore.micDeviceId
     }
 
-    component SwitchRow: ColumnLayout {
-        id: switchRow
-        property alias text: toggle.text
-        property alias checked: toggle.checked
-        property string subtitle: ""
-        signal toggled(bool checked)
-        spacing: 2
-        ToggleSwitch {
-            id: toggle
-            Layout.fillWidth: true
-            font.bold: true
-            onToggled: switchRow.toggled(checked)
-        }
-        Text {
-            Layout.fillWidth: true
-            Layout.leftMargin: 52
-            text: switchRow.subtitle
-            color: Theme.muted
-            font.family: Theme.fontBody
-            font.pixelSize: Theme.fontSizeSmall
-            wrapMode: Text.Wrap
-        }
-    }
-
     component LabelledSlider: ColumnLayout {
         id: labelled
         property alias label: caption.text
@@ -201,7 +177,7 @@ Flickable {
 
         SettingsSection {
             Layout.fillWidth: true
-            SwitchRow {
+            SettingsSwitch {
                 objectName: "noiseSuppressionSwitch"
                 Layout.fillWidth: true
                 text: I18n.t("settings.audio.noiseSuppressionTitle")
@@ -209,7 +185,7 @@ Flickable {
                 checked: SettingsStore.noiseSuppressionEnabled
                 onToggled: checked => SettingsStore.setNoiseSuppressionEnabled(checked)
             }
-            SwitchRow {
+            SettingsSwitch {
                 objectName: "echoCancellationSwitch"
                 Layout.fillWidth: true
                 text: I18n.t("settings.audio.echoCancellationTitle")
@@ -217,7 +193,7 @@ Flickable {
                 checked: SettingsStore.echoCancellationEnabled
                 onToggled: checked => SettingsStore.setEchoCancellationEnabled(checked)
             }
-            SwitchRow {
+            SettingsSwitch {
                 objectName: "autoGainControlSwitch"
                 Layout.fillWidth: true
                 text: I18n.t("settings.audio.autoGainControlTitle")
