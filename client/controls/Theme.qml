@@ -54,6 +54,12 @@ QtObject {
     // A member whose role has no colour of its own.
     readonly property color roleDefault: "#8a93a5"
 
+    // The microphone test's level bars: lit low, middle and high, and unlit.
+    readonly property color meterLow: "#4b8eff"
+    readonly property color meterMid: "#8fb7ff"
+    readonly property color meterHigh: "#d5e4ff"
+    readonly property color meterOff: "#3f4147"
+
     // Hairlines.
     readonly property color ghostLine: Qt.rgba(0xc1 / 255, 0xc6 / 255, 0xd7 / 255, 0.14)
     readonly property color ghostLineSoft: Qt.rgba(0xc1 / 255, 0xc6 / 255, 0xd7 / 255, 0.08)

@@ -172,6 +172,8 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
                                        "dock-presence"};
   if (voiceStates.contains(name))
     return voiceState(name, settings, window);
+  if (name.startsWith(QLatin1String("settings-")))
+    return settingsDialogState(settings, window, name.mid(9));
   return std::nullopt;
 }
 

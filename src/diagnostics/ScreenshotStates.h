@@ -24,7 +24,8 @@ struct ScreenshotSettings {
 };
 
 // The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
-// controls, voice-joined, voice-room, voice-room-idle, dock, dock-presence.
+// controls, voice-joined, voice-room, voice-room-idle, dock, dock-presence, settings-audio, settings-server,
+// settings-security.
 // Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);
@@ -36,6 +37,10 @@ ClientState workspaceState(const ScreenshotSettings& settings, QQuickWindow& win
 
 // The voice and dock states by name (VoiceState.cpp).
 ClientState voiceState(const QString& name, const ScreenshotSettings& settings, QQuickWindow& window);
+
+// The workspace with the user settings open on a tab: "audio" (in push-to-talk mode), "server" or
+// "security" (SettingsState.cpp).
+ClientState settingsDialogState(const ScreenshotSettings& settings, QQuickWindow& window, const QString& tab);
 
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);

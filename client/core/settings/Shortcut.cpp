@@ -97,4 +97,36 @@ QString normalizeShortcutKey(const QString& keyName) {
   return isShortcutKeyToken(token) ? token : QString();
 }
 
+ShortcutCapture captureShortcut(const QString& keyName, bool ctrl, bool alt, bool shift, bool meta) {
+  if (keyName == QLatin1String("Escape") && !ctrl && !alt && !shift && !meta)
+    return {std::nullopt, QStringLiteral("pushToTalk.captureCancelled")};
+  static const QStringList modifierKeys = {QStringLiteral("Control"), QStringLiteral("Shift"),
+                                           QStringLiteral("Alt"), QStringLiteral("Meta")};
+  if (modifierKeys.contains(keyName))
+    return {std::nullopt, QStringLiteral("pushToTalk.primaryKeyRequired")};
+  const QString key = normalizeShortcutKey(keyName);
+  if (key.isEmpty())
+    return {std::nullopt, QStringLiteral("pushToTalk.unsupportedKey")};
+  Shortcut shortcut;
+  shortcut.commandOrControl = ctrl || meta;
+  shortcut.alt = alt;
+  shortcut.shift = shift;
+  shortcut.key = key;
+  return {shortcut.toString(), {}};
+}
+
+std::optional<QString> formatShortcut(const std::optional<QString>& shortcut, const QString& platformName) {
+  if (!shortcut || shortcut->isEmpty())
+    return std::nullopt;
+  const bool mac = platformName.contains(QLatin1String("mac"), Qt::CaseInsensitive);
+  QStringList parts = shortcut->split(QLatin1Char('+'));
+  for (QString& part : parts) {
+    if (part == QLatin1String("CommandOrControl"))
+      part = mac ? QStringLiteral("Cmd") : QStringLiteral("Ctrl");
+    else if (part == QLatin1String("Alt") && mac)
+      part = QStringLiteral("Option");
+  }
+  return parts.join(QStringLiteral(" + "));
+}
+
 } // namespace murmela

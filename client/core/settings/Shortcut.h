@@ -30,4 +30,20 @@ bool isShortcutKeyToken(const QString& token);
 // or an empty text when the key cannot be part of a global shortcut.
 QString normalizeShortcutKey(const QString& keyName);
 
+// What one key press while capturing a shortcut gives: the shortcut, or none with the dictionary key of
+// the text that says why (empty when a shortcut came out).
+struct ShortcutCapture {
+  std::optional<QString> shortcut;
+  QString textKey;
+  bool operator==(const ShortcutCapture&) const = default;
+};
+
+// keyName is the produced key value ("k", " ", "ArrowUp", "Shift", ...); Control and Meta both give
+// CommandOrControl.
+ShortcutCapture captureShortcut(const QString& keyName, bool ctrl, bool alt, bool shift, bool meta);
+
+// How a shortcut reads on this platform ("Alt + Shift + V", "Cmd + Option + P" where the platform name
+// contains "mac"); none for an empty or absent shortcut, which shows as unassigned.
+std::optional<QString> formatShortcut(const std::optional<QString>& shortcut, const QString& platformName);
+
 } // namespace murmela

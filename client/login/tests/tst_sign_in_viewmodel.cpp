@@ -1,4 +1,4 @@
-// The decisions of the sign-in form and of the sessions list.
+// The decisions of the sign-in form.
 #include "Await.h"
 #include "FakeHttpServer.h"
 #include "ServiceProcess.h"
@@ -9,7 +9,6 @@
 #include "core/session/Session.h"
 #include "core/settings/SettingsStore.h"
 #include "core/state/ToastStore.h"
-#include "login/SessionsViewModel.h"
 #include "login/SignInViewModel.h"
 
 #include <QJsonArray>
@@ -259,62 +258,6 @@ private Q_SLOTS:
     auto later = client.context->legalApi()->getCatalog();
     QVERIFY(await(later));
     QVERIFY(!client.context->authStore()->isAuthenticated());
-  }
-
-  void sessionsListRevokeAndRevokeOthers() {
-    Client first(m_service.baseUrl());
-    Client second(m_service.baseUrl());
-    Client third(m_service.baseUrl());
-    auto catalogCall = first.context->legalApi()->getCatalog();
-    QVERIFY(await(catalogCall));
-    const QString name = QStringLiteral("sess%1").arg(QDateTime::currentMSecsSinceEpoch() % 1000000);
-    RegisterForm form{name, {}, name + "@example.test", QStringLiteral("password-123"), {}};
-    for (const LegalDocument& d : catalogCall.value()->documents)
-      if (d.requiredForRegistration)
-        form.acceptedLegalDocuments.append({d.slug, d.version});
-    auto registered = first.context->authApi()->registerAccount(form);
-    QVERIFY(await(registered));
-    first.context->session()->persistSession(*registered.value());
-    for (Client* other : {&second, &third}) {
-      auto login = other->context->authApi()->login(name, QStringLiteral("password-123"));
-      QVERIFY(await(login));
-      other->context->session()->persistSession(*login.value());
-    }
-
-    SessionsViewModel vm;
-    vm.attach(first.context.get());
-    vm.load();
-    QVERIFY(vm.isLoading());
-    QTRY_VERIFY(vm.isLoaded());
-    QCOMPARE(vm.entries().size(), 3);
-    int current = 0;
-    QString otherId;
-    for (const SessionEntry& e : vm.entries()) {
-      current += e.isCurrent;
-      if (!e.isCurrent)
-        otherId = e.id;
-    }
-    QCOMPARE(current, 1);
-    QVERIFY(vm.canRevokeOthers());
-    // Without a device label the row names the user agent the sign-in came with.
-    QCOMPARE(vm.sessions().first().toMap().value("device").toString(), QStringLiteral("Mozilla/5.0"));
-    SessionEntry bare;
-    QCOMPARE(vm.deviceText(bare), QStringLiteral("Unknown device"));
-
-    vm.revoke(otherId);
-    QVERIFY(vm.sessions().size() == 3);
-    QTRY_COMPARE(vm.entries().size(), 2);
-    QCOMPARE(first.context->toasts()->toasts().last().message, QStringLiteral("Session revoked."));
-
-    vm.revokeOthers();
-    QVERIFY(vm.isRevokingOthers());
-    QTRY_COMPARE(vm.entries().size(), 1);
-    QVERIFY(vm.entries().first().isCurrent);
-    QVERIFY(!vm.canRevokeOthers());
-    QCOMPARE(first.context->toasts()->toasts().last().message, QStringLiteral("Other sessions revoked."));
-
-    vm.revoke(QStringLiteral("00000000-0000-4000-8000-000000000000"));
-    QTRY_COMPARE(first.context->toasts()->toasts().last().type, ToastStore::Type::Error);
   }
 };
 

@@ -64,6 +64,105 @@ private Q_SLOTS:
     QFETCH(QString, token);
     QCOMPARE(normalizeShortcutKey(name), token);
   }
+
+  // One key press while capturing: the modifiers held (ctrl, alt, shift, meta) and the produced key name.
+  void capture_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("modifiers");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("textKey");
+    QTest::newRow("control shift letter") << "K"
+                                          << "cs"
+                                          << "CommandOrControl+Shift+K"
+                                          << "";
+    QTest::newRow("meta alt function key") << "F5"
+                                           << "ma"
+                                           << "CommandOrControl+Alt+F5"
+                                           << "";
+    QTest::newRow("control and meta once") << "p"
+                                           << "cm"
+                                           << "CommandOrControl+P"
+                                           << "";
+    QTest::newRow("alt space") << " "
+                               << "a"
+                               << "Alt+Space"
+                               << "";
+    QTest::newRow("arrow") << "ArrowUp"
+                           << "c"
+                           << "CommandOrControl+Up"
+                           << "";
+    QTest::newRow("key alone") << "F9"
+                               << ""
+                               << "F9"
+                               << "";
+    QTest::newRow("lone shift") << "Shift"
+                                << "s"
+                                << ""
+                                << "pushToTalk.primaryKeyRequired";
+    QTest::newRow("lone control") << "Control"
+                                  << "c"
+                                  << ""
+                                  << "pushToTalk.primaryKeyRequired";
+    QTest::newRow("sharp s") << "ß"
+                             << ""
+                             << ""
+                             << "pushToTalk.unsupportedKey";
+    QTest::newRow("caps lock") << "CapsLock"
+                               << "a"
+                               << ""
+                               << "pushToTalk.unsupportedKey";
+    QTest::newRow("plain escape") << "Escape"
+                                  << ""
+                                  << ""
+                                  << "pushToTalk.captureCancelled";
+    QTest::newRow("shift escape") << "Escape"
+                                  << "s"
+                                  << "Shift+Escape"
+                                  << "";
+  }
+  void capture() {
+    QFETCH(QString, key);
+    QFETCH(QString, modifiers);
+    QFETCH(QString, shortcut);
+    QFETCH(QString, textKey);
+    const ShortcutCapture got = captureShortcut(key, modifiers.contains('c'), modifiers.contains('a'),
+                                                modifiers.contains('s'), modifiers.contains('m'));
+    QCOMPARE(got.shortcut.value_or(QString()), shortcut);
+    QCOMPARE(got.shortcut.has_value(), !shortcut.isEmpty());
+    QCOMPARE(got.textKey, textKey);
+  }
+
+  void format_data() {
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("default elsewhere") << "Alt+Shift+V"
+                                       << "debian"
+                                       << "Alt + Shift + V";
+    QTest::newRow("default on a mac") << "Alt+Shift+V"
+                                      << "macos"
+                                      << "Option + Shift + V";
+    QTest::newRow("command on a mac") << "CommandOrControl+Alt+P"
+                                      << "MacOS"
+                                      << "Cmd + Option + P";
+    QTest::newRow("control elsewhere") << "CommandOrControl+Alt+P"
+                                       << "windows"
+                                       << "Ctrl + Alt + P";
+    QTest::newRow("key alone") << "F5"
+                               << "osx-mac"
+                               << "F5";
+  }
+  void format() {
+    QFETCH(QString, shortcut);
+    QFETCH(QString, platform);
+    QFETCH(QString, text);
+    QCOMPARE(formatShortcut(shortcut, platform).value_or(QString()), text);
+  }
+
+  void formatUnassigned() {
+    QVERIFY(!formatShortcut(QString(), QStringLiteral("debian")));
+    QVERIFY(!formatShortcut(std::nullopt, QStringLiteral("macos")));
+  }
 };
 
 QTEST_GUILESS_MAIN(ShortcutTest)

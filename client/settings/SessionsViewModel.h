@@ -12,7 +12,8 @@ namespace murmela {
 
 class ClientContext;
 
-// The account's active sign-ins (the security tab): the list, revoking one and revoking all others.
+// The account's active sign-ins (the security tab of the user settings): the list, revoking one and revoking
+// all others.
 class SessionsViewModel : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
