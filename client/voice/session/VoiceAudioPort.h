@@ -13,8 +13,8 @@ class MediaRoom;
 
 // The sound devices as the voice session uses them: the microphone feeding the room's published track
 // through the noise-suppression stage, the room's remote audio and the room sounds mixed to the
-// speakers, and the speaking monitors. DeviceAudioPort runs it on the audio and denoise threads; tests use a
-// fake.
+// speakers, and the speaking monitors. DeviceAudioPort runs it on the audio and denoise threads; tests
+// use a fake.
 class VoiceAudioPort : public QObject {
   Q_OBJECT
 public:
