@@ -12,6 +12,7 @@ AudioMixer::AudioMixer(Options options) : m_options(options) {
     stream.ring.resize(size_t(std::max(m_options.capacitySamples, kChunk)));
   m_monitored.reserve(kMaxStreams);
   m_sum.resize(kChunk);
+  m_voiceSum.resize(kChunk);
   m_streamSamples.resize(kChunk);
   m_changes.reserve(kMaxStreams * 2);
 }
@@ -91,8 +92,9 @@ void AudioMixer::take(Stream& stream, int16_t* out, int count) {
   std::fill(out + taken, out + count, int16_t(0));
 }
 
-void AudioMixer::mixChunk(float* sum, int count, std::vector<Change>& changes) {
+void AudioMixer::mixChunk(float* sum, float* voices, int count, std::vector<Change>& changes) {
   std::fill(sum, sum + count, 0.0f);
+  std::fill(voices, voices + count, 0.0f);
   int16_t* samples = m_streamSamples.data();
   for (auto& stream : m_streams) {
     if (!stream.used)
@@ -110,8 +112,9 @@ void AudioMixer::mixChunk(float* sum, int count, std::vector<Change>& changes) {
     const auto& pcm = *voice.samples;
     const size_t n = std::min(size_t(count), pcm.size() - voice.position);
     for (size_t i = 0; i < n; ++i)
-      sum[i] += float(pcm[voice.position + i]);
+      voices[i] += float(pcm[voice.position + i]) * voice.gain;
     voice.position += n;
+    // The player keeps its own reference, so this is not where the samples are freed.
     if (voice.position >= pcm.size())
       voice.samples.reset();
   }
@@ -131,9 +134,10 @@ void AudioMixer::mix(int16_t* out, int count) {
   m_changes.clear();
   for (int done = 0; done < count;) {
     const int n = std::min(kChunk, count - done);
-    mixChunk(m_sum.data(), n, m_changes);
+    mixChunk(m_sum.data(), m_voiceSum.data(), n, m_changes);
     for (int i = 0; i < n; ++i)
-      out[done + i] = int16_t(std::clamp(std::lround(m_sum[size_t(i)] * volume), -32768L, 32767L));
+      out[done + i] = int16_t(
+          std::clamp(std::lround(m_sum[size_t(i)] * volume + m_voiceSum[size_t(i)]), -32768L, 32767L));
     done += n;
   }
   if (m_changes.empty() || !m_onActivity)
@@ -150,7 +154,7 @@ void AudioMixer::setOutputVolume(int percent) {
   m_volumePercent = std::clamp(percent, 0, 100);
 }
 
-bool AudioMixer::playSound(std::shared_ptr<const std::vector<int16_t>> samples) {
+bool AudioMixer::playSound(std::shared_ptr<const std::vector<int16_t>> samples, float gain) {
   if (!samples || samples->empty())
     return false;
   std::lock_guard lock(m_mutex);
@@ -158,10 +162,28 @@ bool AudioMixer::playSound(std::shared_ptr<const std::vector<int16_t>> samples) 
     if (!voice.samples) {
       voice.samples = std::move(samples);
       voice.position = 0;
+      voice.gain = std::isfinite(gain) ? std::max(0.0f, gain) : 1.0f;
       return true;
     }
   }
   return false;
+}
+
+int AudioMixer::voiceCount() const {
+  std::lock_guard lock(m_mutex);
+  return int(
+      std::count_if(m_voices.begin(), m_voices.end(), [](const auto& v) { return v.samples != nullptr; }));
+}
+
+void AudioMixer::clearSounds() {
+  std::lock_guard lock(m_mutex);
+  for (auto& voice : m_voices)
+    voice.samples.reset();
+}
+
+int64_t AudioMixer::mixedSamples() const {
+  std::lock_guard lock(m_mutex);
+  return m_clock;
 }
 
 void AudioMixer::removeStream(const QString& identity, TrackSource source) {

@@ -15,8 +15,9 @@
 namespace murmela::voice {
 
 // What the speakers play: every remote stream, by (identity, source), through a small jitter buffer of
-// its own, each with the gain its frames came with, plus one-shot sounds, summed at 48 kHz mono, scaled
-// by the output volume and clamped to 16 bits.
+// its own, each with the gain its frames came with and all scaled by the output volume, plus one-shot
+// sounds, each at a gain of its own, summed at 48 kHz mono and clamped to 16 bits. Sounds have a
+// volume setting of their own, so the output volume leaves them alone.
 //
 // Frames come in on the engine's threads, mix() runs on the audio thread; both hold the lock only to
 // copy samples. Nothing is allocated once the streams exist. Time is the count of samples mixed: a
@@ -48,8 +49,15 @@ public:
   // 0-100.
   void setOutputVolume(int percent);
   int outputVolume() const { return m_volumePercent.load(); }
-  // Each call plays the samples (48 kHz mono) once as a voice of its own. False when all voices are busy.
-  bool playSound(std::shared_ptr<const std::vector<int16_t>> samples);
+  // Each call plays the samples (48 kHz mono) once as a voice of its own, scaled by gain (0 still
+  // plays, silently). False when all voices are busy. A voice that ends leaves the mix.
+  bool playSound(std::shared_ptr<const std::vector<int16_t>> samples, float gain = 1.0f);
+  // Voices still playing.
+  int voiceCount() const;
+  // Drops every voice, as when no speakers will play them.
+  void clearSounds();
+  // Samples mixed so far: the speakers' clock.
+  int64_t mixedSamples() const;
   void removeStream(const QString& identity, TrackSource source);
   int streamCount() const;
 
@@ -74,6 +82,7 @@ private:
   struct Voice {
     std::shared_ptr<const std::vector<int16_t>> samples;
     size_t position = 0;
+    float gain = 1.0f;
   };
   struct Change {
     QString identity;
@@ -82,7 +91,8 @@ private:
   static constexpr int kChunk = 480;
 
   Stream* findStream(const QString& identity, TrackSource source);
-  void mixChunk(float* sum, int count, std::vector<Change>& changes);
+  // Streams into streams, voices into voices.
+  void mixChunk(float* streams, float* voices, int count, std::vector<Change>& changes);
   // Takes up to count samples of the stream into out, silence where it has none.
   void take(Stream& stream, int16_t* out, int count);
   bool isMonitoredIdentity(const QString& identity) const;
@@ -97,6 +107,7 @@ private:
   ActivityHandler m_onActivity;
   // Scratch for mix(), kept to avoid allocating per call.
   std::vector<float> m_sum;
+  std::vector<float> m_voiceSum;
   std::vector<int16_t> m_streamSamples;
   std::vector<Change> m_changes;
 };

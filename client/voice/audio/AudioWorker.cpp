@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 namespace murmela::voice {
 
@@ -24,6 +25,10 @@ constexpr int kCaptureBufferMs = 20;
 constexpr int kPlaybackBufferMs = 60;
 // Qt 6.4 does not tell when PulseAudio's devices come and go; the lists are looked at this often.
 constexpr int kDevicePollMs = 1000;
+// Speakers on for sounds alone stop once the mix has had no sound for long enough to play out the
+// device's buffer.
+constexpr int kSoundTailTickMs = 40;
+constexpr int kSoundTailQuietTicks = (kPlaybackBufferMs + 2 * kSoundTailTickMs - 1) / kSoundTailTickMs;
 
 qsizetype bytesFor(int milliseconds) {
   return qsizetype(AudioFrame::kSampleRate) * milliseconds / 1000 * qsizetype(sizeof(int16_t));
@@ -72,6 +77,9 @@ void AudioWorker::init() {
     outputsChanged();
   });
   m_devicePoll->start(kDevicePollMs);
+  m_soundTail = new QTimer(this);
+  m_soundTail->setInterval(kSoundTailTickMs);
+  connect(m_soundTail, &QTimer::timeout, this, &AudioWorker::watchSoundTail);
 }
 
 void AudioWorker::shutdown() {
@@ -82,6 +90,8 @@ void AudioWorker::shutdown() {
   m_pipeline.setStage(nullptr);
   delete m_devicePoll;
   m_devicePoll = nullptr;
+  delete m_soundTail;
+  m_soundTail = nullptr;
   delete m_devices;
   m_devices = nullptr;
 }
@@ -263,9 +273,12 @@ void AudioWorker::startPlayback() {
   if (m_playing)
     return;
   m_playing = true;
+  if (m_sink)
+    return; // already on for a sound
   QString error;
   if (!openPlayback(pickOutput(m_outputChoice), &error)) {
     m_playing = false;
+    playbackEnded();
     qWarning().noquote() << "[voice] speakers not started:" << error;
     Q_EMIT playbackFailed(error);
   }
@@ -273,7 +286,55 @@ void AudioWorker::startPlayback() {
 
 void AudioWorker::stopPlayback() {
   m_playing = false;
+  if (m_sink && m_mixer->voiceCount() > 0) {
+    // A leave sound is played right before the room goes: it is heard to its end.
+    m_quietTicks = 0;
+    if (m_soundTail)
+      m_soundTail->start();
+    return;
+  }
   closePlayback();
+  playbackEnded();
+}
+
+void AudioWorker::playSound(std::shared_ptr<const std::vector<int16_t>> samples, float gain) {
+  if (!m_mixer->playSound(std::move(samples), gain)) {
+    qInfo().noquote() << "[voice] a sound was skipped: every voice of the mix is playing";
+    return;
+  }
+  if (m_playing)
+    return;
+  m_quietTicks = 0;
+  if (!m_sink) {
+    QString error;
+    if (!openPlayback(pickOutput(m_outputChoice), &error)) {
+      qInfo().noquote() << "[voice] a sound was dropped:" << error;
+      playbackEnded();
+      return;
+    }
+  }
+  if (m_soundTail)
+    m_soundTail->start();
+}
+
+void AudioWorker::watchSoundTail() {
+  if (m_playing || !m_sink) {
+    m_soundTail->stop();
+    return;
+  }
+  if (m_mixer->voiceCount() > 0) {
+    m_quietTicks = 0;
+    return;
+  }
+  if (++m_quietTicks < kSoundTailQuietTicks)
+    return;
+  m_soundTail->stop();
+  closePlayback();
+}
+
+void AudioWorker::playbackEnded() {
+  if (!m_sink)
+    m_mixer->clearSounds();
 }
 
 void AudioWorker::setOutputDevice(const QString& id) {
@@ -284,6 +345,7 @@ void AudioWorker::setOutputDevice(const QString& id) {
   QString error;
   if (!openPlayback(pickOutput(id), &error)) {
     m_playing = false;
+    playbackEnded();
     Q_EMIT playbackFailed(error);
   }
 }
@@ -340,8 +402,10 @@ void AudioWorker::playbackLost(const QString& why) {
   QString error = why;
   if (!wasDefault && openPlayback(QMediaDevices::defaultAudioOutput(), &error))
     return;
-  m_playing = false;
-  Q_EMIT playbackFailed(error);
+  const bool wanted = std::exchange(m_playing, false);
+  playbackEnded();
+  if (wanted)
+    Q_EMIT playbackFailed(error);
 }
 
 void AudioWorker::outputsChanged() {
@@ -351,8 +415,10 @@ void AudioWorker::outputsChanged() {
   closePlayback();
   QString error;
   if (!openPlayback(QMediaDevices::defaultAudioOutput(), &error)) {
-    m_playing = false;
-    Q_EMIT playbackFailed(error);
+    const bool wanted = std::exchange(m_playing, false);
+    playbackEnded();
+    if (wanted)
+      Q_EMIT playbackFailed(error);
   }
 }
 

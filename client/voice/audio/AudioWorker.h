@@ -9,7 +9,9 @@
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QAudioSink;
 class QAudioSource;
@@ -43,8 +45,11 @@ public:
   void setRemoteMonitoring(const QString& identity, bool on);
 
   void startPlayback();
+  // The speakers stay on for sounds still playing and stop after them.
   void stopPlayback();
   void setOutputDevice(const QString& id);
+  // Starts the speakers for the sound when they are off; it is dropped when they cannot start.
+  void playSound(std::shared_ptr<const std::vector<int16_t>> samples, float gain);
 
 Q_SIGNALS:
   void captureStarted(quint64 generation);
@@ -63,6 +68,9 @@ private:
   bool openPlayback(const QAudioDevice& device, QString* error);
   void playbackLost(const QString& why);
   void closePlayback();
+  // Playback has ended for good: sounds left in the mix would otherwise play at the next start.
+  void playbackEnded();
+  void watchSoundTail();
   void inputsChanged();
   void outputsChanged();
 
@@ -81,7 +89,9 @@ private:
   alignas(int16_t) std::array<char, 19200> m_readBuffer{};
   int m_carry = 0;
 
-  bool m_playing = false;
+  bool m_playing = false; // wanted by a room; the speakers may also be on for sounds alone
+  QTimer* m_soundTail = nullptr;
+  int m_quietTicks = 0;
   QString m_outputChoice;
   QByteArray m_outputId;
   QAudioSink* m_sink = nullptr;

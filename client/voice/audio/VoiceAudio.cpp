@@ -88,10 +88,9 @@ void VoiceAudio::setOutputVolume(int percent) {
   m_mixer->setOutputVolume(percent);
 }
 
-void VoiceAudio::playSound(std::shared_ptr<const std::vector<int16_t>> samples) {
-  onAudioThread([mixer = m_mixer, samples = std::move(samples)](AudioWorker*) mutable {
-    if (!mixer->playSound(std::move(samples)))
-      qInfo().noquote() << "[voice] a sound was skipped: every voice of the mix is playing";
+void VoiceAudio::playSound(std::shared_ptr<const std::vector<int16_t>> samples, float gain) {
+  onAudioThread([samples = std::move(samples), gain](AudioWorker* worker) mutable {
+    worker->playSound(std::move(samples), gain);
   });
 }
 

@@ -47,8 +47,9 @@ public:
   void setOutputDevice(const QString& id);
   // 0-100.
   void setOutputVolume(int percent);
-  // 48 kHz mono, played once over whatever else plays.
-  void playSound(std::shared_ptr<const std::vector<int16_t>> samples);
+  // 48 kHz mono, played once over whatever else plays at gain (not the output volume). When the
+  // speakers are off they start for the sound and stop after it; stopPlayback() lets sounds finish.
+  void playSound(std::shared_ptr<const std::vector<int16_t>> samples, float gain = 1.0f);
 
   // key "": the own microphone, measured after echo cancellation and before the microphone stage;
   // otherwise a remote identity's microphone, measured before its gain.

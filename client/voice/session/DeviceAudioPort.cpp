@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <algorithm>
+
 namespace murmela::voice {
 
 namespace {
@@ -34,8 +36,10 @@ private:
 
 } // namespace
 
-DeviceAudioPort::DeviceAudioPort(std::function<LiveKitEngine*()> engine, QObject* parent) :
-    VoiceAudioPort(parent), m_engine(std::move(engine)) {}
+DeviceAudioPort::DeviceAudioPort(std::function<LiveKitEngine*()> engine, QObject* parent,
+                                 RoomSounds::Reader readSound) :
+    VoiceAudioPort(parent),
+    m_engine(std::move(engine)), m_readSound(std::move(readSound)) {}
 
 VoiceAudio* DeviceAudioPort::audio() {
   if (m_audio)
@@ -131,6 +135,19 @@ void DeviceAudioPort::setOutput(const std::optional<QString>& deviceId, int volu
     return;
   m_audio->setOutputDevice(deviceId.value_or(QString()));
   m_audio->setOutputVolume(volumePercent);
+}
+
+void DeviceAudioPort::preloadRoomSounds() {
+  if (!m_sounds.isLoaded())
+    m_sounds.load(m_readSound);
+}
+
+void DeviceAudioPort::playRoomSound(RoomSound sound, int volumePercent) {
+  preloadRoomSounds();
+  RoomSounds::Samples samples = m_sounds.samples(sound);
+  if (!samples)
+    return; // left out at loading, which said why
+  audio()->playSound(std::move(samples), float(std::clamp(volumePercent, 0, 100)) / 100.0f);
 }
 
 } // namespace murmela::voice

@@ -21,7 +21,9 @@ class DeviceAudioPort : public VoiceAudioPort {
 public:
   // The devices and the audio thread come with the first use, so a client that never joins voice
   // never starts them. engine: echo cancellation and gain control, asked for then; may give null.
-  explicit DeviceAudioPort(std::function<LiveKitEngine*()> engine, QObject* parent = nullptr);
+  // readSound: where the room sounds' files come from.
+  explicit DeviceAudioPort(std::function<LiveKitEngine*()> engine, QObject* parent = nullptr,
+                           RoomSounds::Reader readSound = &RoomSounds::readBuiltIn);
   ~DeviceAudioPort() override;
 
   void startCapture(const CaptureRequest& request) override;
@@ -33,11 +35,15 @@ public:
   void stopSpeakingMonitor(const QString& key) override;
   void stopAllSpeakingMonitors() override;
   void setOutput(const std::optional<QString>& deviceId, int volumePercent) override;
+  void preloadRoomSounds() override;
+  void playRoomSound(RoomSound sound, int volumePercent) override;
 
   VoiceAudio* audio();
 
 private:
   std::function<LiveKitEngine*()> m_engine;
+  RoomSounds::Reader m_readSound;
+  RoomSounds m_sounds;
   std::unique_ptr<VoiceAudio> m_audio;
   std::optional<QString> m_outputDevice;
   int m_outputVolume = 100;

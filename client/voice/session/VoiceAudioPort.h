@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/audio/RoomSounds.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,8 +12,9 @@ namespace murmela::voice {
 class MediaRoom;
 
 // The sound devices as the voice session uses them: the microphone feeding the room's published track
-// through the noise-suppression stage, the room's remote audio mixed to the speakers, and the speaking
-// monitors. DeviceAudioPort runs it on the audio and denoise threads; tests use a fake.
+// through the noise-suppression stage, the room's remote audio and the room sounds mixed to the
+// speakers, and the speaking monitors. DeviceAudioPort runs it on the audio and denoise threads; tests
+// use a fake.
 class VoiceAudioPort : public QObject {
   Q_OBJECT
 public:
@@ -41,6 +44,12 @@ public:
   virtual void stopSpeakingMonitor(const QString& key) = 0;
   virtual void stopAllSpeakingMonitors() = 0;
   virtual void setOutput(const std::optional<QString>& deviceId, int volumePercent) = 0;
+  // Reads and decodes the room sounds, once, ahead of their first play.
+  virtual void preloadRoomSounds() = 0;
+  // Plays the sound once over whatever plays, at volumePercent (0-100) of its level; the speakers start
+  // for it when they are off and stay on until it has played. A sound that cannot play is dropped
+  // without a word.
+  virtual void playRoomSound(RoomSound sound, int volumePercent) = 0;
 
 Q_SIGNALS:
   void captureStarted();

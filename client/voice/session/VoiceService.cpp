@@ -72,6 +72,7 @@ VoiceService::VoiceService(ClientContext* context, VoiceAudioPort* audio, RoomFa
   connect(settings, &SettingsStore::outputDeviceIdChanged, this, applyOutput);
   connect(settings, &SettingsStore::outputVolumeChanged, this, applyOutput);
   applyOutput();
+  m_audio->preloadRoomSounds();
 }
 
 VoiceService* VoiceService::install(ClientContext* context, VoiceAudioPort* audio, RoomFactory makeRoom) {
@@ -143,6 +144,10 @@ bool VoiceService::isSelfServerMuted() const {
     if (member.userId == me)
       return member.isMuted;
   return false;
+}
+
+void VoiceService::playRoomSound(RoomSound sound) {
+  m_audio->playRoomSound(sound, m_context->settings()->roomSoundEffectsVolume());
 }
 
 double VoiceService::participantPlaybackVolume(const QString& userId) const {
@@ -251,7 +256,7 @@ void VoiceService::finishJoin(const JoinRequest&, MediaRoom* room) {
     return;
   for (const MediaParticipant& p : room->remoteParticipants())
     addRemote(p);
-  Q_EMIT roomSound(QStringLiteral("join"));
+  playRoomSound(RoomSound::Join);
   m_store->setConnecting(false);
   Q_EMIT joinFinished(true);
 }
@@ -294,7 +299,7 @@ void VoiceService::leaveActiveVoiceSession(bool playSound) {
   m_audio->stopSpeakingMonitor(QString());
   if (MediaRoom* room = m_room) {
     if (playSound)
-      Q_EMIT roomSound(QStringLiteral("leave"));
+      playRoomSound(RoomSound::Leave);
     detachAllRemoteAudio();
     releaseMicrophone(room);
     dropRoom(room);
@@ -354,14 +359,14 @@ void VoiceService::subscribe(MediaRoom* room) {
     if (room != m_room || m_store->connecting())
       return;
     addRemote(p);
-    Q_EMIT roomSound(QStringLiteral("join"));
+    playRoomSound(RoomSound::Join);
   });
   connect(room, &MediaRoom::participantDisconnected, this, [this, room](const MediaParticipant& p) {
     if (room != m_room)
       return;
     detachRemoteAudio(p.identity);
     m_store->removeParticipant(p.identity);
-    Q_EMIT roomSound(QStringLiteral("leave"));
+    playRoomSound(RoomSound::Leave);
   });
   connect(room, &MediaRoom::activeSpeakersChanged, this, [this, room](const QStringList& speakers) {
     if (room != m_room)

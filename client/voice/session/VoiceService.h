@@ -21,7 +21,8 @@ class VoiceStore;
 namespace murmela::voice {
 
 // The voice engine of one client layer: joins, switches and leaves the media room, keeps VoiceStore in
-// step with the room, plays remote audio with each member's local volume, and drives the microphone
+// step with the room, plays remote audio with each member's local volume and the room sounds (decoded
+// when the service is installed), and drives the microphone
 // (capture, noise suppression, mute, push-to-talk, deafen, server mute). Leaves the service did not
 // hear are queued and sent later; the room of the last connect is kept for a reload to rejoin.
 class VoiceService : public QObject {
@@ -43,6 +44,8 @@ public:
   Q_INVOKABLE void leaveVoiceChannel() { leaveActiveVoiceSession(true); }
   Q_INVOKABLE void leaveConversationVoice() { leaveActiveVoiceSession(true); }
   Q_INVOKABLE void toggleDeafen();
+  // At the room-effects volume of the settings; dropped silently when it cannot play.
+  void playRoomSound(RoomSound sound);
   Q_INVOKABLE void toggleMicrophoneMute();
   Q_INVOKABLE void setPushToTalkActive(bool pressed);
   void syncServerVoiceMuteState(const QString& serverId, bool isMuted);
@@ -61,8 +64,6 @@ public:
   double participantPlaybackVolume(const QString& userId) const;
 
 Q_SIGNALS:
-  // "join" or "leave": the room sounds.
-  void roomSound(const QString& sound);
   // A join has ended, connected or not.
   void joinFinished(bool connected);
 

@@ -1,9 +1,12 @@
 // The speakers' mix: gains and clamping, streams summed, one stream running dry, streams that stop
-// coming, the output volume, and one-shot sounds.
+// coming, the output volume, one-shot sounds, and the room sounds at their volume and overlapping.
 #include "voice/audio/AudioMixer.h"
+#include "voice/audio/RoomSounds.h"
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace murmela::voice;
@@ -28,6 +31,16 @@ constexpr AudioMixer::Options kOptions{.prefillSamples = 480,
                                        .drainAboveSamples = 4800,
                                        .drainToSamples = 4800,
                                        .idleTimeoutSamples = 4800};
+
+RoomSounds::Samples joinSound() {
+  RoomSounds sounds;
+  sounds.load(&RoomSounds::readBuiltIn);
+  return sounds.samples(RoomSound::Join);
+}
+
+int16_t clamped(double value) {
+  return int16_t(std::clamp(std::lround(value), -32768L, 32767L));
+}
 
 } // namespace
 
@@ -180,6 +193,73 @@ private Q_SLOTS:
     for (int i = 0; i < AudioMixer::kMaxVoices; ++i)
       QVERIFY(mixer.playSound(sound));
     QVERIFY(!mixer.playSound(sound));
+  }
+
+  void roomSoundAtItsVolume_data() {
+    QTest::addColumn<int>("roomVolume");
+    QTest::addColumn<int>("outputVolume");
+    QTest::newRow("full: the file as it is") << 100 << 100;
+    QTest::newRow("half") << 50 << 100;
+    QTest::newRow("0: silent, yet playing") << 0 << 100;
+    QTest::newRow("the output volume is for the others") << 100 << 30;
+  }
+  void roomSoundAtItsVolume() {
+    QFETCH(int, roomVolume);
+    QFETCH(int, outputVolume);
+    const RoomSounds::Samples join = joinSound();
+    QVERIFY(join);
+    const int length = int(join->size());
+    AudioMixer mixer(kOptions);
+    mixer.setOutputVolume(outputVolume);
+    QVERIFY(mixer.playSound(join, float(roomVolume) / 100.0f));
+
+    const auto out = mixed(mixer, length - 1);
+    QCOMPARE(mixer.voiceCount(), 1); // one sample to go
+    std::vector<int16_t> expected(size_t(length - 1));
+    for (size_t i = 0; i < expected.size(); ++i)
+      expected[i] = clamped(double((*join)[i]) * float(roomVolume) / 100.0f);
+    QCOMPARE(out, expected);
+    if (roomVolume == 0)
+      QVERIFY(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; }));
+
+    // Its last sample, then it is gone from the mix.
+    mixed(mixer, 1);
+    QCOMPARE(mixer.voiceCount(), 0);
+    const auto after = mixed(mixer, 960);
+    QVERIFY(std::all_of(after.begin(), after.end(), [](int16_t s) { return s == 0; }));
+  }
+
+  void twoJoinsHalfASecondApartOverlap() {
+    const RoomSounds::Samples join = joinSound();
+    QVERIFY(join);
+    const int length = int(join->size());
+    const int offset = AudioFrame::kSampleRate / 2;
+    QVERIFY(length > offset);
+    AudioMixer mixer(kOptions);
+    QVERIFY(mixer.playSound(join));
+    mixed(mixer, offset);
+    QVERIFY(mixer.playSound(join));
+    QCOMPARE(mixer.voiceCount(), 2);
+
+    // While both play, the mix is their sum: the second does not cut the first off.
+    const int overlap = length - offset;
+    const auto both = mixed(mixer, overlap);
+    bool firstHeard = false;
+    bool secondHeard = false;
+    for (int i = 0; i < overlap; ++i) {
+      const int16_t first = (*join)[size_t(offset + i)];
+      const int16_t second = (*join)[size_t(i)];
+      QCOMPARE(both[size_t(i)], clamped(double(first) + double(second)));
+      firstHeard = firstHeard || first != 0;
+      secondHeard = secondHeard || second != 0;
+    }
+    QVERIFY(firstHeard && secondHeard);
+    QCOMPARE(mixer.voiceCount(), 1);
+
+    const auto rest = mixed(mixer, offset);
+    QCOMPARE(rest.front(), (*join)[size_t(overlap)]);
+    QCOMPARE(rest.back(), join->back());
+    QCOMPARE(mixer.voiceCount(), 0);
   }
 };
 

@@ -2,6 +2,7 @@
 // microphone sink; stages swapped mid-capture; device fallbacks; the speakers pulling the mix; the
 // thread's name. Loads a sine source of its own into the running PulseAudio.
 #include "FakeMediaRoom.h"
+#include "voice/audio/AudioMixer.h"
 #include "voice/audio/VoiceAudio.h"
 #include "voice/engine/LiveKitEngine.h"
 
@@ -331,6 +332,27 @@ private Q_SLOTS:
     talker.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!activity.last().at(1).toBool(), 10000);
     QVERIFY2(playbackFailed.isEmpty(), qPrintable(playbackFailed.value(0).value(0).toString()));
+  }
+
+  void soundsArePlayedToTheirEnd() {
+    VoiceAudio audio;
+    const auto mixer = std::static_pointer_cast<AudioMixer>(audio.remoteSink());
+    const auto sound = std::make_shared<const std::vector<int16_t>>(9600, int16_t(1000)); // 200 ms
+    QSignalSpy playbackFailed(&audio, &VoiceAudio::playbackFailed);
+
+    // Speakers off: they start for the sound.
+    audio.playSound(sound, 0.5f);
+    QTRY_VERIFY_WITH_TIMEOUT(mixer->mixedSamples() >= 9600 && mixer->voiceCount() == 0, 10000);
+
+    // A sound played just before the speakers are stopped, as the leave sound is, is heard whole.
+    audio.startPlayback();
+    const int64_t running = mixer->mixedSamples();
+    QTRY_VERIFY_WITH_TIMEOUT(mixer->mixedSamples() > running, 10000);
+    const int64_t before = mixer->mixedSamples();
+    audio.playSound(sound);
+    audio.stopPlayback();
+    QTRY_VERIFY_WITH_TIMEOUT(mixer->mixedSamples() >= before + 9600 && mixer->voiceCount() == 0, 10000);
+    QVERIFY(playbackFailed.isEmpty());
   }
 
   void captureFailsWithoutAMicrophone() {

@@ -26,6 +26,14 @@ public:
   CaptureRequest lastRequest;
   std::optional<QString> outputDevice;
   int outputVolume = -1;
+  int roomSoundPreloads = 0;
+  struct PlayedSound {
+    RoomSound sound;
+    int volumePercent;
+    // The attached room's state at the moment of the play: a leave sound comes before the disconnect.
+    std::optional<MediaRoom::State> roomState;
+  };
+  QList<PlayedSound> playedSounds;
 
   void startCapture(const CaptureRequest& request) override {
     ++captureTries;
@@ -56,6 +64,16 @@ public:
   void setOutput(const std::optional<QString>& deviceId, int volumePercent) override {
     outputDevice = deviceId;
     outputVolume = volumePercent;
+  }
+  void preloadRoomSounds() override { ++roomSoundPreloads; }
+  void playRoomSound(RoomSound sound, int volumePercent) override {
+    playedSounds.append({sound, volumePercent, room ? std::optional(room->state()) : std::nullopt});
+  }
+  QList<RoomSound> soundsPlayed() const {
+    QList<RoomSound> out;
+    for (const PlayedSound& s : playedSounds)
+      out.append(s.sound);
+    return out;
   }
   void reportVoice(const QString& key, bool active) { Q_EMIT voiceActivity(key, active); }
 };

@@ -29,12 +29,17 @@ struct VoiceClient {
   VoiceService* service = nullptr;
   QList<QPointer<FakeMediaRoom>> rooms;
   bool joinRooms = true; // rooms join as soon as they connect
-  QStringList sounds;
 
   ClientContext* context() const { return client->context(); }
   VoiceStore* store() const { return context()->voice(); }
   FakeMediaRoom* room() const { return rooms.isEmpty() ? nullptr : rooms.last().data(); }
   int posts(const QString& path) const { return client->network().count("POST", path); }
+  QStringList sounds() const {
+    QStringList out;
+    for (RoomSound sound : audio->soundsPlayed())
+      out.append(sound == RoomSound::Join ? "join" : "leave");
+    return out;
+  }
   QStringList toasts() const {
     QStringList out;
     for (const ToastStore::Toast& t : context()->toasts()->toasts())
@@ -60,8 +65,6 @@ std::unique_ptr<VoiceClient> voiceClient(const DemoService& service, const QStri
     raw->rooms.append(room);
     return room;
   });
-  QObject::connect(v->service, &VoiceService::roomSound, v->service,
-                   [raw](const QString& sound) { raw->sounds.append(sound); });
   return v;
 }
 
@@ -117,7 +120,7 @@ private Q_SLOTS:
     QVERIFY(room->isMicrophonePublished() && !room->microphoneMuted);
     QVERIFY(ada->audio->capturing && ada->audio->room == room);
     QVERIFY(ada->audio->monitors.contains(QString()));
-    QCOMPARE(ada->sounds, QStringList{"join"});
+    QCOMPARE(ada->sounds(), QStringList{"join"});
     QVERIFY(ada->store()->participant(ada->client->userId()));
     const auto resume = readVoiceResume(ada->context()->sessionStorage());
     QVERIFY(resume);
@@ -167,7 +170,7 @@ private Q_SLOTS:
 
     room->leaveRemote(bruno);
     QTRY_VERIFY(!ada->store()->participant(bruno));
-    QCOMPARE(ada->sounds, (QStringList{"join", "join", "join", "leave", "leave"}));
+    QCOMPARE(ada->sounds(), (QStringList{"join", "join", "join", "leave", "leave"}));
 
     const QString leavePath = "/api/channels/" + m_quiet + "/voice/leave";
     ada->service->leaveVoiceChannel();
@@ -176,7 +179,72 @@ private Q_SLOTS:
     QCOMPARE(room ? room->disconnectCalls : 1, 1);
     QVERIFY(!ada->audio->capturing && ada->audio->monitors.isEmpty());
     QVERIFY(!readVoiceResume(ada->context()->sessionStorage()));
-    QCOMPARE(ada->sounds.last(), QString("leave"));
+    QCOMPARE(ada->sounds().last(), QString("leave"));
+  }
+
+  void roomSoundsPlayAtTheirMoments_data() {
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("own join connected") << "join" << QStringList{"join"};
+    QTest::newRow("another connects") << "remote join" << QStringList{"join"};
+    QTest::newRow("another leaves") << "remote leave" << QStringList{"leave"};
+    QTest::newRow("own leave") << "leave" << QStringList{"leave"};
+    QTest::newRow("switch") << "switch" << QStringList{"join"};
+    QTest::newRow("failed join from a room") << "failed join" << QStringList{};
+    QTest::newRow("the room drops by itself") << "drop" << QStringList{};
+  }
+  void roomSoundsPlayAtTheirMoments() {
+    QFETCH(QString, moment);
+    QFETCH(QStringList, expected);
+    auto ada = voiceClient(*m_service, "ada");
+    QVERIFY(ada && ada->client->openServer(m_service->ids().lounge));
+    QCOMPARE(ada->audio->roomSoundPreloads, 1); // decoded once, when the service is installed
+    m_quiet = quietRoomOf(ada->context(), m_service->ids().lounge);
+    ada->context()->settings()->setRoomSoundEffectsVolume(35);
+    ada->service->joinVoiceChannel(m_quiet);
+    QTRY_VERIFY(ada->store()->activeChannelId() == m_quiet && !ada->store()->connecting());
+    QPointer<FakeMediaRoom> room = ada->room();
+    const QString bruno = m_service->ids().userIds.value("bruno");
+    if (moment == "remote leave" || moment == "drop") {
+      room->joinRemote(speaker(bruno, "Bruno"));
+      QTRY_VERIFY(ada->store()->participant(bruno));
+    }
+    if (moment != "join")
+      ada->audio->playedSounds.clear();
+
+    if (moment == "remote join") {
+      room->joinRemote(speaker(bruno, "Bruno"));
+      QTRY_VERIFY(ada->store()->participant(bruno));
+    } else if (moment == "remote leave") {
+      room->leaveRemote(bruno);
+      QTRY_VERIFY(!ada->store()->participant(bruno));
+    } else if (moment == "leave") {
+      ada->service->leaveVoiceChannel();
+      QVERIFY(!room || room->disconnectCalls == 1);
+    } else if (moment == "switch") {
+      ada->service->joinConversationVoice(m_service->ids().adaBrunoDirect);
+      QTRY_VERIFY(ada->store()->activeConversationId() == m_service->ids().adaBrunoDirect &&
+                  !ada->store()->connecting());
+    } else if (moment == "failed join") {
+      ada->joinRooms = false;
+      QSignalSpy finished(ada->service, &VoiceService::joinFinished);
+      ada->service->joinConversationVoice(m_service->ids().adaBrunoDirect);
+      QTRY_VERIFY(ada->room() != room);
+      ada->room()->failConnect("the token is not accepted");
+      QTRY_COMPARE(finished.size(), 1);
+    } else if (moment == "drop") {
+      room->dropConnection();
+      QVERIFY(ada->store()->activeScope().isEmpty());
+    }
+
+    QCOMPARE(ada->sounds(), expected);
+    for (const FakeAudioPort::PlayedSound& played : ada->audio->playedSounds) {
+      QCOMPARE(played.volumePercent, 35);
+      // Every sound, the leave included, plays while its room is still there.
+      QCOMPARE(played.roomState, std::optional(MediaRoom::State::Connected));
+    }
+    if (!ada->store()->activeScope().isEmpty())
+      ada->service->leaveActiveVoiceSession(false);
   }
 
   void joiningTheJoinedRoomDoesNothing() {
@@ -223,7 +291,7 @@ private Q_SLOTS:
     QVERIFY(!readVoiceResume(ada->context()->sessionStorage()));
     QTRY_COMPARE(ada->posts("/api/channels/" + room + "/voice/leave"), 1);
     QVERIFY(!ada->audio->capturing);
-    QVERIFY(ada->sounds.isEmpty());
+    QVERIFY(ada->sounds().isEmpty());
   }
 
   void aNewerJoinSupersedesOneAwaitingItsGrant() {
@@ -247,12 +315,12 @@ private Q_SLOTS:
   void aSwitchSendsOneLeaveAndPlaysOnlyTheJoin() {
     auto ada = joined("ada");
     QVERIFY(ada);
-    ada->sounds.clear();
+    ada->audio->playedSounds.clear();
     ada->service->joinConversationVoice(m_service->ids().adaBrunoDirect);
     QTRY_VERIFY(ada->store()->activeConversationId() == m_service->ids().adaBrunoDirect &&
                 !ada->store()->connecting());
     QTRY_COMPARE(ada->posts("/api/channels/" + m_quiet + "/voice/leave"), 1);
-    QCOMPARE(ada->sounds, QStringList{"join"});
+    QCOMPARE(ada->sounds(), QStringList{"join"});
     QCOMPARE(ada->rooms.size(), 2);
     QVERIFY(ada->rooms.first().isNull() || ada->rooms.first()->disconnectCalls == 1);
     // In a call nobody has a member volume: all play at full gain.
@@ -358,14 +426,14 @@ private Q_SLOTS:
     auto ada = joined("ada");
     QVERIFY(ada);
     const QString leavePath = "/api/channels/" + m_quiet + "/voice/leave";
-    ada->sounds.clear();
+    ada->audio->playedSounds.clear();
     ada->room()->dropConnection();
     QVERIFY(ada->store()->activeScope().isEmpty());
     QVERIFY(!ada->audio->capturing);
     QVERIFY(readVoiceResume(ada->context()->sessionStorage()));
     QTest::qWait(50);
     QCOMPARE(ada->posts(leavePath), 0);
-    QVERIFY(ada->sounds.isEmpty());
+    QVERIFY(ada->sounds().isEmpty());
   }
 
   void aLeaveTheServiceMissedIsSentWhenItAnswers() {
