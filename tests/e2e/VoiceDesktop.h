@@ -88,7 +88,6 @@ template <typename Enough> Heard listen(const Client& client, double pitch, Enou
   return heard;
 }
 
-
 // Starts clients against one local service, each with a home of its own.
 class VoiceDesktop {
 public:
@@ -137,10 +136,11 @@ public:
     const auto row = waitForControl(client.pid(), "push button", "^Quiet Room$");
     if (!row)
       return false;
-    xdotool({"search", "--all", "--pid", QString::number(client.pid()), "--name", "^Murmela$", "windowraise"});
-    return click(*row) && waitForControl(client.pid(), "list item",
-                                         client.name == "ada" ? "^Ada Lovelace$" : "^Bruno$")
-                              .has_value();
+    xdotool(
+        {"search", "--all", "--pid", QString::number(client.pid()), "--name", "^Murmela$", "windowraise"});
+    return click(*row) &&
+           waitForControl(client.pid(), "list item", client.name == "ada" ? "^Ada Lovelace$" : "^Bruno$")
+               .has_value();
   }
 
 private:
