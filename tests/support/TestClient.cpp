@@ -32,14 +32,14 @@ bool signIn(ClientContext* context, const QString& identifier, const QString& pa
   return true;
 }
 
-TestClient::TestClient(const QUrl& service, SessionStorage* sessionStorage) {
+TestClient::TestClient(const QUrl& service, SessionStorage* sessionStorage, HostBridge* host) {
   ClientContext::Options options;
   options.sessionStorage = sessionStorage;
   options.storagePath = m_dir.filePath(QStringLiteral("local-storage.json"));
   options.credentials = &m_credentials;
   options.serviceBaseUrl = service;
   options.network = &m_network;
-  m_context = std::make_unique<ClientContext>(options, nullptr);
+  m_context = std::make_unique<ClientContext>(options, host);
   m_context->settings()->setLocalePreference(QStringLiteral("en"));
   QObject::connect(status(), &HubStatusStore::statusChanged, status(),
                    [this] { statuses << status()->status(); });

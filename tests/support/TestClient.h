@@ -30,8 +30,10 @@ bool signIn(ClientContext* context, const QString& identifier, const QString& pa
 // every request through a network the test can watch, English texts.
 class TestClient {
 public:
-  // sessionStorage: the window's, to outlive this client as a reload would; null: its own.
-  explicit TestClient(const QUrl& service, SessionStorage* sessionStorage = nullptr);
+  // sessionStorage: the window's, to outlive this client as a reload would; null: its own. host: the
+  // desktop host's bridge, or none (a plain page).
+  explicit TestClient(const QUrl& service, SessionStorage* sessionStorage = nullptr,
+                      HostBridge* host = nullptr);
   virtual ~TestClient();
   TestClient(const TestClient&) = delete;
   TestClient& operator=(const TestClient&) = delete;
