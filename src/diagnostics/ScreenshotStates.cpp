@@ -170,6 +170,8 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return controlsState(window);
   if (name == QLatin1String("voice-joined"))
     return voiceJoinedState(settings, window);
+  if (name == QLatin1String("voice-member-menu"))
+    return voiceMemberMenuState(settings, window);
   return std::nullopt;
 }
 

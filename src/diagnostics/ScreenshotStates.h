@@ -24,7 +24,7 @@ struct ScreenshotSettings {
 };
 
 // The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
-// controls, voice-joined.
+// controls, voice-joined, voice-member-menu.
 // Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);
@@ -36,6 +36,8 @@ ClientState workspaceState(const ScreenshotSettings& settings, QQuickWindow& win
 
 // In the open server's first voice channel with a second user talking (VoiceState.cpp).
 ClientState voiceJoinedState(const ScreenshotSettings& settings, QQuickWindow& window);
+// The same with the voice member menu opened on the second user.
+ClientState voiceMemberMenuState(const ScreenshotSettings& settings, QQuickWindow& window);
 
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);

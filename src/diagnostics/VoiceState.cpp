@@ -3,6 +3,8 @@
 // is off (the screenshot's session has no sound devices).
 #include "ScreenshotStates.h"
 
+#include "ClientQueries.h"
+
 #include "core/ClientContext.h"
 #include "core/state/ServerStore.h"
 #include "core/state/ToastStore.h"
@@ -16,6 +18,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <cmath>
@@ -108,6 +112,50 @@ ClientState voiceJoinedState(const ScreenshotSettings& settings, QQuickWindow& w
               someoneSpeaks = someoneSpeaks || (p.isSpeaking && !p.isMuted);
             // The join's notices have left by then.
             return someoneSpeaks && voice->isMuted() && context->toasts()->toasts().isEmpty();
+          }};
+}
+
+namespace {
+
+// The line of the first person in the sidebar's voice lists who is not the user.
+QQuickItem* otherVoicePerson(QQuickItem* item, const QString& ownId) {
+  if (item->objectName().startsWith(QLatin1String("voicePerson-")) &&
+      item->property("userId").toString() != ownId)
+    return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = otherVoicePerson(child, ownId))
+      return found;
+  return nullptr;
+}
+
+} // namespace
+
+ClientState voiceMemberMenuState(const ScreenshotSettings& settings, QQuickWindow& window) {
+  const ClientState joined = voiceJoinedState(settings, window);
+  return {joined.prepare, [joined, &window](ClientContext* context) {
+            if (!joined.ready(context))
+              return false;
+            QQuickItem* sidebar = findItemInWindow(window, QStringLiteral("channelSidebar"));
+            auto* menu = sidebar ? sidebar->findChild<QObject*>(QStringLiteral("voiceMemberMenu")) : nullptr;
+            if (!menu)
+              return false;
+            if (menu->property("opened").toBool())
+              return true;
+            if (menu->property("visible").toBool())
+              return false;
+            QObject* people = sidebar->findChild<QObject*>(QStringLiteral("voicePeople"));
+            QQuickItem* person =
+                otherVoicePerson(sidebar, people ? people->property("currentUserId").toString() : QString());
+            if (!person)
+              return false;
+            // As a secondary click in the middle of the person's line would.
+            QVariant description;
+            QMetaObject::invokeMethod(person, "describe", Q_RETURN_ARG(QVariant, description));
+            QMetaObject::invokeMethod(sidebar, "openVoiceMenu", Q_ARG(QVariant, description),
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(person)),
+                                      Q_ARG(QVariant, person->width() / 2),
+                                      Q_ARG(QVariant, person->height() / 2));
+            return false;
           }};
 }
 
