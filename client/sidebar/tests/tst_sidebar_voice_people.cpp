@@ -271,4 +271,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(VoicePeopleTest)
-#include "tst_voice_people.moc"
+#include "tst_sidebar_voice_people.moc"

@@ -170,4 +170,4 @@ private Q_SLOTS:
 };
 
 QTEST_MAIN(VoicePeopleQmlTest)
-#include "tst_voice_people_qml.moc"
+#include "tst_sidebar_voice_people_qml.moc"
