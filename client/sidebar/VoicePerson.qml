@@ -48,6 +48,11 @@ Item {
                  label: label, avatarUrl: avatarUrl ? avatarUrl : (info.avatarUrl || ""), isSelf: isSelf,
                  isBot: info.isBot === true, loaded: info.loaded === true }
     }
+    // A person who leaves the list takes their pointer grab along: the drag cannot end otherwise.
+    Component.onDestruction: {
+        if (drag && drag.userId === userId && drag.phase !== "idle")
+            drag.cancel()
+    }
     function open() {
         if (info.loaded === true)
             profileRequested(userId)
