@@ -1,6 +1,7 @@
 // People in voice channels in the rendered sidebar against the local service: a click opens the
 // profile and moves no one; dragging a person onto another voice channel moves them, and the moved
-// member's own client follows into the new room; the person's menu offers the local mute.
+// member's own client follows into the new room; the person's menu offers the local mute and invites
+// to another server.
 #include "FakeAudioPort.h"
 #include "Scenario.h"
 #include "ServiceProcess.h"
@@ -83,6 +84,8 @@ private Q_SLOTS:
     const Account member = m_api->registerUser(QStringLiteral("bruno"));
     const ServerSetup server = scenario.createServer(owner, QStringLiteral("Hall"));
     QCOMPARE(scenario.join(server, owner, member), 200);
+    // A second server of the owner's without the member: offered in the invite submenu.
+    scenario.createServer(owner, QStringLiteral("Annex"));
     const QString stage = m_api
                               ->post("/api/servers/" + server.serverId + "/channels",
                                      QJsonObject{{"name", "Stage"}, {"type", "voice"}}, owner.accessToken)
@@ -166,6 +169,19 @@ private Q_SLOTS:
     QVERIFY(QMetaObject::invokeMethod(mute, "clicked"));
     QVERIFY(context->settings()->isMemberLocallyMuted(server.serverId, member.userId));
     QVERIFY(hasToast(context, member.username + " is now muted only for you"));
+
+    // Inviting to the other server: the menu closes once the invite is sent (and the sidebar may go
+    // with it, as the invite opens the direct conversation).
+    const QPointer<QObject> openMenu = menu;
+    auto* invites = sidebar->findChild<QObject*>(QStringLiteral("voiceInviteMenu"));
+    QVERIFY(invites);
+    QVERIFY(QMetaObject::invokeMethod(invites, "open"));
+    QQuickItem* annex = nullptr;
+    QTRY_VERIFY((annex = shownIn(window.contentItem(), QStringLiteral("voiceInvite-Annex"))));
+    QVERIFY(!shownIn(window.contentItem(), QStringLiteral("voiceInvite-Hall")));
+    QVERIFY(QMetaObject::invokeMethod(annex, "clicked"));
+    QTRY_VERIFY(hasToast(context, "Annex invite was sent to " + member.username));
+    QTRY_VERIFY(!openMenu || !openMenu->property("visible").toBool());
   }
 };
 
