@@ -63,6 +63,8 @@ ColumnLayout {
         checked: controls.locallyMuted
         highlighted: hovered
         Accessible.role: Accessible.CheckBox
+        Accessible.checkable: true
+        Accessible.checked: checked
         onClicked: {
             const muted = !controls.locallyMuted
             SettingsStore.setMemberLocallyMuted(controls.serverId, controls.userId, muted)
