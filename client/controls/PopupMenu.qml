@@ -4,8 +4,10 @@ import QtQuick.Window
 // A context or drop-down menu of PopupMenuItem entries; the arrow keys move, Enter picks, Escape closes.
 T.Menu {
     id: menu
+    // A taller menu scrolls; by default it may take the window's height.
+    property real maxHeight: Infinity
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, contentWidth + leftPadding + rightPadding)
-    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding)
+    implicitHeight: Math.min(maxHeight, Math.max(implicitBackgroundHeight + topInset + bottomInset, contentHeight + topPadding + bottomPadding))
     margins: 0
     padding: 6
     overlap: 1
@@ -15,7 +17,8 @@ T.Menu {
     contentItem: ListView {
         implicitHeight: contentHeight
         model: menu.contentModel
-        interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
+        interactive: contentHeight + menu.topPadding + menu.bottomPadding
+                     > Math.min(menu.maxHeight, Window.window ? Window.window.height : Infinity)
         clip: true
         currentIndex: menu.currentIndex
     }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Murmela.Core
 import Murmela.Controls
+import Murmela.Sidebar
 // One row of the channel tree: a category, or a text or voice channel with its badges and, for voice,
 // the people in it. Pointer input goes out as signals; the sidebar runs the drag and the menus.
 Item {
@@ -23,6 +24,11 @@ Item {
     // The sidebar's drag: the dragged row's info (null when none) and where it would drop.
     property var dragged: null
     property var dropTarget: ({})
+    // The people in a voice channel: their facts, and dragging them to another voice channel.
+    property string serverId: ""
+    property VoicePeople people: null
+    property VoiceMemberDrag voiceDrag: null
+    property Item dragSpace: null
 
     // Coordinates are in `item`, for the sidebar to map.
     signal dragPressed(Item item, real x, real y)
@@ -31,6 +37,9 @@ Item {
     signal dragCanceled()
     signal menuRequested(var entity, Item item, real x, real y)
     signal activated()
+    signal voiceDragOver(point point)
+    signal voiceProfileRequested(string userId)
+    signal voiceMenuRequested(var person, Item item, real x, real y)
 
     readonly property bool isCategory: kind === "category"
     readonly property bool isVoice: type === "voice"
@@ -46,6 +55,7 @@ Item {
             return t.scope === "category" && t.categoryId === id
         return false
     }
+    readonly property bool voiceTarget: voiceDrag !== null && voiceDrag.dragging && voiceDrag.targetChannelId === id
     objectName: (isCategory ? "categoryRow-" : "channelRow-") + name
     height: line.height + (isVoice ? rosterColumn.implicitHeight : 0)
     opacity: dragged && dragged.key === key ? 0.45 : 1
@@ -58,7 +68,7 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: row.name
         Accessible.onPressAction: row.activated()
-        color: row.dropHere ? Theme.selection
+        color: row.dropHere || row.voiceTarget ? Theme.selection
              : row.active ? Theme.selection : mouse.containsMouse ? Theme.hover : "transparent"
         RowLayout {
             anchors { fill: parent; leftMargin: 8 + row.depth * 10; rightMargin: 8 }
@@ -106,7 +116,16 @@ Item {
         anchors { top: line.bottom; left: parent.left; right: parent.right; leftMargin: 30 + row.depth * 10 }
         Repeater {
             model: row.roster
-            VoicePerson {}
+            VoicePerson {
+                channelId: row.id
+                serverId: row.serverId
+                people: row.people
+                drag: row.voiceDrag
+                dragSpace: row.dragSpace
+                onDragOver: point => row.voiceDragOver(point)
+                onProfileRequested: userId => row.voiceProfileRequested(userId)
+                onMenuRequested: (person, item, x, y) => row.voiceMenuRequested(person, item, x, y)
+            }
         }
     }
     // Drops onto a row insert before it; a line shows where.

@@ -12,6 +12,8 @@ Panel {
     objectName: "channelSidebar"
     property string serverId: ""
     signal removeServerRequested(string serverId, string serverName)
+    // A person's member popout (source "member-list").
+    signal memberProfileRequested(string userId)
     readonly property var server: (ServerStore.servers.count, ServerStore.serverById(serverId))
     readonly property string serverName: server && server.name ? server.name : ""
 
@@ -25,6 +27,13 @@ Panel {
     property var menuRow: ({})
 
     SidebarViewModel { id: controller; objectName: "sidebarViewModel"; serverId: sidebar.serverId }
+    VoicePeople { id: voicePeople; objectName: "voicePeople"; serverId: sidebar.serverId }
+    VoiceMemberDrag {
+        id: memberDrag
+        objectName: "voiceMemberDrag"
+        serverId: sidebar.serverId
+        layoutBusy: controller.reordering
+    }
 
     function rowInfo(row) {
         return { kind: row.kind, id: row.id, name: row.name, type: row.type, key: row.key }
@@ -83,6 +92,21 @@ Panel {
         const p = item.mapToItem(sidebar, x, y)
         channelMenu.popup(sidebar, p.x, p.y)
     }
+    // The voice channel row under a dragged person (in sidebar coordinates).
+    function voiceDragOver(p) {
+        const inside = sidebar.mapToItem(tree, p.x, p.y)
+        if (inside.x < 0 || inside.x > tree.width || inside.y < 0 || inside.y > tree.height) {
+            memberDrag.hover("")
+            return
+        }
+        const c = sidebar.mapToItem(tree.contentItem, p.x, p.y)
+        const over = tree.itemAtIndex(tree.indexAt(c.x, c.y))
+        memberDrag.hover(over && over.isVoice ? over.id : "")
+    }
+    function openVoiceMenu(person, item, x, y) {
+        voiceMenu.person = person
+        voiceMenu.openAt(sidebar, item.mapToItem(null, x, y))
+    }
     function createAtEnd(kind) {
         channelDialog.openCreate(kind, "", "", controller.endOfTopLevel())
     }
@@ -101,7 +125,12 @@ Panel {
 
     Connections {
         target: sidebar.Window.window
-        function onActiveChanged() { if (!sidebar.Window.window.active) sidebar.cancelDrag() }
+        function onActiveChanged() {
+            if (!sidebar.Window.window.active) {
+                sidebar.cancelDrag()
+                memberDrag.cancel()
+            }
+        }
     }
 
     ColumnLayout {
@@ -152,6 +181,13 @@ Panel {
                 onDragCanceled: sidebar.cancelDrag()
                 onMenuRequested: (entity, item, x, y) => sidebar.openEntityMenu(entity, item, x, y)
                 onActivated: sidebar.activate(row)
+                serverId: sidebar.serverId
+                people: voicePeople
+                voiceDrag: memberDrag
+                dragSpace: sidebar
+                onVoiceDragOver: point => sidebar.voiceDragOver(point)
+                onVoiceProfileRequested: userId => sidebar.memberProfileRequested(userId)
+                onVoiceMenuRequested: (person, item, x, y) => sidebar.openVoiceMenu(person, item, x, y)
             }
             // Below the last row: the end of the top level.
             footer: Item {
@@ -176,6 +212,21 @@ Panel {
         x: sidebar.pointer.x + 8
         y: sidebar.pointer.y + 8
         z: 10
+    }
+
+    VoiceDragPreview {
+        visible: memberDrag.dragging
+        label: memberDrag.label
+        x: memberDrag.pointer.x + 8
+        y: memberDrag.pointer.y + 8
+        z: 10
+    }
+
+    VoiceMemberMenu {
+        id: voiceMenu
+        serverId: sidebar.serverId
+        people: voicePeople
+        onProfileRequested: userId => sidebar.memberProfileRequested(userId)
     }
 
     ServerMenu {

@@ -24,9 +24,8 @@ struct ScreenshotSettings {
 };
 
 // The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
-// controls, voice-joined, voice-room, voice-room-idle, dock, dock-presence, settings-audio, settings-server,
-// settings-security.
-// Null for an unknown name.
+// controls, voice-joined, voice-room, voice-room-idle, dock, dock-presence, voice-member-menu,
+// settings-audio, settings-server, settings-security. Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);
 
@@ -41,6 +40,8 @@ ClientState voiceState(const QString& name, const ScreenshotSettings& settings, 
 // The workspace with the user settings open on a tab: "audio" (in push-to-talk mode), "server" or
 // "security" (SettingsState.cpp).
 ClientState settingsDialogState(const ScreenshotSettings& settings, QQuickWindow& window, const QString& tab);
+// The voice-joined state with the voice member menu opened on the second user.
+ClientState voiceMemberMenuState(const ScreenshotSettings& settings, QQuickWindow& window);
 
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);

@@ -22,6 +22,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <cmath>
@@ -150,6 +151,50 @@ ClientState voiceState(const QString& name, const ScreenshotSettings& settings, 
             if (name == QLatin1String("dock") && !context->voice()->isDeafened())
               voice::VoiceService::of(context)->toggleDeafen();
             return name != QLatin1String("dock") || context->voice()->isDeafened();
+          }};
+}
+
+namespace {
+
+// The line of the first person in the sidebar's voice lists who is not the user.
+QQuickItem* otherVoicePerson(QQuickItem* item, const QString& ownId) {
+  if (item->objectName().startsWith(QLatin1String("voicePerson-")) &&
+      item->property("userId").toString() != ownId)
+    return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = otherVoicePerson(child, ownId))
+      return found;
+  return nullptr;
+}
+
+} // namespace
+
+ClientState voiceMemberMenuState(const ScreenshotSettings& settings, QQuickWindow& window) {
+  const ClientState joined = voiceState(QStringLiteral("voice-joined"), settings, window);
+  return {joined.prepare, [joined, &window](ClientContext* context) {
+            if (!joined.ready(context))
+              return false;
+            QQuickItem* sidebar = findItemInWindow(window, QStringLiteral("channelSidebar"));
+            auto* menu = sidebar ? sidebar->findChild<QObject*>(QStringLiteral("voiceMemberMenu")) : nullptr;
+            if (!menu)
+              return false;
+            if (menu->property("opened").toBool())
+              return true;
+            if (menu->property("visible").toBool())
+              return false;
+            QObject* people = sidebar->findChild<QObject*>(QStringLiteral("voicePeople"));
+            QQuickItem* person =
+                otherVoicePerson(sidebar, people ? people->property("currentUserId").toString() : QString());
+            if (!person)
+              return false;
+            // As a secondary click in the middle of the person's line would.
+            QVariant description;
+            QMetaObject::invokeMethod(person, "describe", Q_RETURN_ARG(QVariant, description));
+            QMetaObject::invokeMethod(sidebar, "openVoiceMenu", Q_ARG(QVariant, description),
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(person)),
+                                      Q_ARG(QVariant, person->width() / 2),
+                                      Q_ARG(QVariant, person->height() / 2));
+            return false;
           }};
 }
 
