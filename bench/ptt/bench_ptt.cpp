@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
   clock_.start();
   const int presses = argc > 1 ? std::max(5, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
 
-  qputenv("MURMELA_MEDIA_API_SECRET", "bench-ptt-secret");
-  DemoService service({"--media-url", "ws://127.0.0.1:9", "--media-api-key", "bench-ptt"});
+  const auto demo = DemoService::withUnreachableMedia("bench-ptt");
+  DemoService& service = *demo;
   if (!service.start()) {
     std::puts("bench_ptt: the local service did not start");
     return 1;

@@ -159,6 +159,25 @@ private:
   QTemporaryDir m_homes;
 };
 
+// A microphone of the client's own (a sine source at its pitch) and speakers (a null sink).
+inline bool addDevices(Pulse& pulse, const Client& client) {
+  return pulse.load({"module-sine-source", "source_name=" + client.microphone,
+                     "frequency=" + QString::number(client.pitch)}) &&
+         pulse.load({"module-null-sink", "sink_name=" + client.speakers});
+}
+
+// Ends the clients' programs when the test ends, passed or not.
+struct StopClients {
+  QList<Client*> clients;
+  ~StopClients() {
+    for (Client* c : clients)
+      if (c->process) {
+        c->process->kill();
+        c->process->waitForFinished();
+      }
+  }
+};
+
 // Everything the client printed so far, kept: reading the process's output drains it.
 inline QString drainOutput(Client& client) {
   client.log += QString::fromUtf8(client.process->readAll());

@@ -72,19 +72,10 @@ private Q_SLOTS:
     Pulse pulse;
     Client ada{"ada", "ptt_ada_mic", "ptt_ada_speakers", 440, nullptr, {}};
     Client bruno{"bruno", "ptt_bruno_mic", "ptt_bruno_speakers", 1000, nullptr, {}};
-    for (const Client* c : {&ada, &bruno}) {
-      QVERIFY(pulse.load(
-          {"module-sine-source", "source_name=" + c->microphone, "frequency=" + QString::number(c->pitch)}));
-      QVERIFY(pulse.load({"module-null-sink", "sink_name=" + c->speakers}));
-    }
-    const auto stop = qScopeGuard([&] {
-      xdotool({"keyup", "alt+shift+v"});
-      for (Client* c : {&ada, &bruno})
-        if (c->process) {
-          c->process->kill();
-          c->process->waitForFinished();
-        }
-    });
+    for (const Client* c : {&ada, &bruno})
+      QVERIFY(addDevices(pulse, *c));
+    StopClients stop{{&ada, &bruno}};
+    const auto keysUp = qScopeGuard([] { xdotool({"keyup", "alt+shift+v"}); });
     QVERIFY2(m_desktop.start(ada), qPrintable(output(ada)));
     QVERIFY2(m_desktop.start(bruno), qPrintable(output(bruno)));
 

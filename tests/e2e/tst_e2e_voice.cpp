@@ -32,18 +32,9 @@ private Q_SLOTS:
     Pulse pulse;
     Client ada{"ada", "e2e_ada_mic", "e2e_ada_speakers", 440, nullptr, {}};
     Client bruno{"bruno", "e2e_bruno_mic", "e2e_bruno_speakers", 1000, nullptr, {}};
-    for (const Client* c : {&ada, &bruno}) {
-      QVERIFY(pulse.load(
-          {"module-sine-source", "source_name=" + c->microphone, "frequency=" + QString::number(c->pitch)}));
-      QVERIFY(pulse.load({"module-null-sink", "sink_name=" + c->speakers}));
-    }
-    const auto stop = qScopeGuard([&] {
-      for (Client* c : {&ada, &bruno})
-        if (c->process) {
-          c->process->kill();
-          c->process->waitForFinished();
-        }
-    });
+    for (const Client* c : {&ada, &bruno})
+      QVERIFY(addDevices(pulse, *c));
+    StopClients stop{{&ada, &bruno}};
     QVERIFY2(start(ada), qPrintable(output(ada)));
     QVERIFY2(start(bruno), qPrintable(output(bruno)));
 

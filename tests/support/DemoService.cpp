@@ -5,6 +5,13 @@ namespace murmela::testing {
 DemoService::DemoService(const QStringList& extraArguments) :
     m_process(QStringList{QStringLiteral("--seed"), QStringLiteral("demo")} + extraArguments) {}
 
+std::unique_ptr<DemoService> DemoService::withUnreachableMedia(const QString& name) {
+  qputenv("MURMELA_MEDIA_API_SECRET", (name + QStringLiteral("-secret")).toUtf8());
+  return std::make_unique<DemoService>(QStringList{QStringLiteral("--media-url"),
+                                                   QStringLiteral("ws://127.0.0.1:9"),
+                                                   QStringLiteral("--media-api-key"), name});
+}
+
 bool DemoService::start() {
   if (!m_process.start())
     return false;

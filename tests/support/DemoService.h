@@ -21,6 +21,9 @@ struct DemoIds {
 class DemoService {
 public:
   explicit DemoService(const QStringList& extraArguments = {});
+  // Grants voice rooms on an outside media server that is never reached (the tests' rooms are fakes),
+  // signed with a secret of the test's own.
+  static std::unique_ptr<DemoService> withUnreachableMedia(const QString& name);
 
   // Starts the service and reads the seed's ids (as ada).
   bool start();

@@ -49,9 +49,7 @@ class VoiceReloadTest : public QObject {
 
 private Q_SLOTS:
   void initTestCase() {
-    qputenv("MURMELA_MEDIA_API_SECRET", "voice-reload-test-secret");
-    m_service = std::make_unique<DemoService>(
-        QStringList{"--media-url", "ws://127.0.0.1:9", "--media-api-key", "voice-reload-test"});
+    m_service = DemoService::withUnreachableMedia("voice-reload-test");
     QVERIFY(m_service->start());
   }
 

@@ -104,9 +104,7 @@ class VoiceServiceTest : public QObject {
 private Q_SLOTS:
   void initTestCase() {
     // Grants name a media server the fake rooms never dial.
-    qputenv("MURMELA_MEDIA_API_SECRET", "voice-session-test-secret");
-    m_service = std::make_unique<DemoService>(
-        QStringList{"--media-url", "ws://127.0.0.1:9", "--media-api-key", "voice-session-test"});
+    m_service = DemoService::withUnreachableMedia("voice-session-test");
     QVERIFY(m_service->start());
   }
 

@@ -44,9 +44,7 @@ class VoiceUiQmlTest : public QObject {
 
 private Q_SLOTS:
   void initTestCase() {
-    qputenv("MURMELA_MEDIA_API_SECRET", "voice-ui-test-secret");
-    m_service = std::make_unique<DemoService>(
-        QStringList{"--media-url", "ws://127.0.0.1:9", "--media-api-key", "voice-ui-test"});
+    m_service = DemoService::withUnreachableMedia("voice-ui-test");
     QVERIFY(m_service->start());
   }
 
