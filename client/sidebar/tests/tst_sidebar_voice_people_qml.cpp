@@ -15,6 +15,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryFile>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 using namespace murmela;
@@ -154,7 +155,13 @@ private Q_SLOTS:
     QCOMPARE(profile.count(), 1);
 
     // The person's menu at the right edge stays 12 px inside the window; the local mute is announced.
-    QTRY_VERIFY((person = client.find("voicePerson-" + member.username)));
+    // The line under the new room's row: the old room's line may linger until its roster row goes.
+    QTRY_VERIFY((
+        person = shownIn(client.find(QStringLiteral("channelRow-Stage")), "voicePerson-" + member.username)));
+    // The rosters settle row by row after the move: click once the line has stopped moving.
+    QPoint settled;
+    QTRY_VERIFY(std::exchange(settled, centreOf(person)) == centreOf(person) &&
+                !QQuickTest::qIsPolishScheduled(&window));
     QTest::mouseClick(&window, Qt::RightButton, {}, centreOf(person));
     QQuickItem* mute = nullptr;
     QTRY_VERIFY((mute = shownIn(window.contentItem(), QStringLiteral("memberLocalMute"))));
