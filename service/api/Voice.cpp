@@ -73,4 +73,10 @@ void leaveServerVoice(ServiceContext& ctx, const QString& serverId, const QStrin
     leaveVoice(ctx, userId);
 }
 
+void leaveConversationVoice(ServiceContext& ctx, const QString& conversationId, const QString& userId) {
+  const auto p = ctx.voice.presenceOf(userId);
+  if (p && p->scope == QLatin1String("conversation") && p->roomId == conversationId)
+    leaveVoice(ctx, userId);
+}
+
 } // namespace murmela::service

@@ -15,5 +15,7 @@ void enterVoice(ServiceContext& ctx, const QString& userId, const QString& scope
 bool leaveVoice(ServiceContext& ctx, const QString& userId);
 // Only when the user sits in a voice channel of that server (kick, ban, timeout, leaving).
 void leaveServerVoice(ServiceContext& ctx, const QString& serverId, const QString& userId);
+// Only when the user is in that conversation's call (leaving the group).
+void leaveConversationVoice(ServiceContext& ctx, const QString& conversationId, const QString& userId);
 
 } // namespace murmela::service

@@ -318,6 +318,22 @@ void ChatHub::disconnectUser(const QString& userId) {
     }
 }
 
+void ChatHub::leaveGroup(const QString& userId, const QString& group) {
+  const auto members = m_groups.find(group);
+  if (members == m_groups.end())
+    return;
+  for (auto it = members->begin(); it != members->end();) {
+    if ((*it)->userId == userId) {
+      (*it)->groups.remove(group);
+      it = members->erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (members->isEmpty())
+    m_groups.erase(members);
+}
+
 void ChatHub::sendToServer(const QString& serverId, const QString& target, const QJsonObject& payload,
                            const QString& channelId) {
   sendToServerEach(serverId, channelId, target, [&payload](const QString&) { return payload; });

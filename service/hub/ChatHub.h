@@ -47,6 +47,8 @@ public:
   void sendToAudienceOf(const QString& userId, const QString& target, const QJsonObject& payload);
   // Ends every connection of the user (access revoked); the client must not reconnect.
   void disconnectUser(const QString& userId);
+  // Takes every connection of the user out of the group (membership ended).
+  void leaveGroup(const QString& userId, const QString& group);
   // Roles, overwrites or memberships changed: forget cached view rights.
   void invalidateAccess() { m_viewCache.clear(); }
 
