@@ -87,6 +87,7 @@ void ChatHub::accept(std::unique_ptr<QWebSocket> owned) {
   auto* c = new Connection;
   c->id = newId();
   c->userId = claims->userId;
+  c->sessionId = claims->sessionId;
   c->socket = socket;
   c->lastReceivedMs = nowMs();
   m_connections.insert(c->id, c);
@@ -312,6 +313,16 @@ void ChatHub::disconnectUser(const QString& userId) {
   const QByteArray frame = hp::close(QStringLiteral("Access revoked."), false);
   for (Connection* c : std::as_const(m_connections))
     if (c->userId == userId) {
+      if (c->handshakeDone)
+        send(c, frame);
+      c->socket->close();
+    }
+}
+
+void ChatHub::disconnectSession(const QString& sessionId) {
+  const QByteArray frame = hp::close(QStringLiteral("Signed out."), false);
+  for (Connection* c : std::as_const(m_connections))
+    if (c->sessionId == sessionId) {
       if (c->handshakeDone)
         send(c, frame);
       c->socket->close();
