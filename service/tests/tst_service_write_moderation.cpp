@@ -8,6 +8,7 @@ using namespace murmela::testing;
 
 // Text mute, time-out, slow mode and the message rate hold for every way a message gets written into a
 // channel: a send, an edit and a forward answer alike, and a refused write leaves the channel as it was.
+// In a direct conversation blocks and the message rate hold for edits as for sends.
 class ServiceWriteModerationTest : public QObject {
   Q_OBJECT
 private slots:
@@ -144,6 +145,71 @@ private slots:
     QCOMPARE(reply.status, 429);
     QCOMPARE(reply.code(), QString("messages.slowmode_rate_limited"));
     QCOMPARE(m_api->get(open, m_owner.accessToken).body, before);
+  }
+
+  // A direct conversation's writes: a block in either direction and the message rate hold for an edit as
+  // for a send.
+  void conversationWritesObeyBlocksAndTheRate_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("standing");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("code");
+    for (const auto& [action, ok] : QList<QPair<QString, int>>{{"send", 201}, {"edit", 200}}) {
+      QTest::addRow("%s, plain", qPrintable(action)) << action << "plain" << ok << QString();
+      QTest::addRow("%s, writer blocked the other", qPrintable(action))
+          << action << "blocks" << 403 << "messages.direct_message_blocked";
+      QTest::addRow("%s, the other blocked the writer", qPrintable(action))
+          << action << "blocked" << 403 << "messages.direct_message_blocked";
+      QTest::addRow("%s, over the message rate", qPrintable(action))
+          << action << "rate" << 429 << "messages.rate_limited";
+    }
+  }
+
+  void conversationWritesObeyBlocksAndTheRate() {
+    QFETCH(QString, action);
+    QFETCH(QString, standing);
+    QFETCH(int, status);
+    QFETCH(QString, code);
+    const Account writer = m_api->registerUser(QStringLiteral("writer%1").arg(++m_members));
+    const Account other = m_api->registerUser(QStringLiteral("reader%1").arg(++m_members));
+    Scenario(*m_api).befriend(writer, other);
+    const QString id =
+        m_api->post("/api/conversations/direct/" + other.userId, QJsonObject{}, writer.accessToken)
+            .object()
+            .value("id")
+            .toString();
+    const QString messages = "/api/conversations/" + id + "/messages";
+    const Reply own = m_api->post(messages, QJsonObject{{"content", "first try"}}, writer.accessToken);
+    QCOMPARE(own.status, 201);
+    if (standing == "blocks" || standing == "blocked") {
+      const Account& blocker = standing == "blocks" ? writer : other;
+      const Account& target = standing == "blocks" ? other : writer;
+      QCOMPARE(m_api->post("/api/friends/blocks", QJsonObject{{"targetUserId", target.userId}},
+                           blocker.accessToken)
+                       .status /
+                   100,
+               2);
+    }
+    if (standing == "rate") {
+      int filled = 0;
+      while (filled < 50 &&
+             m_api->post(messages, QJsonObject{{"content", "spam"}}, writer.accessToken).status == 201)
+        ++filled;
+      QVERIFY(filled < 50);
+    }
+    const QByteArray before = m_api->get(messages, other.accessToken).body;
+    const Reply reply = action == "send"
+                            ? m_api->post(messages, QJsonObject{{"content", "hello"}}, writer.accessToken)
+                            : m_api->request("PATCH", messages + "/" + own.object().value("id").toString(),
+                                             QJsonObject{{"content", "second try"}}, writer.accessToken);
+    QCOMPARE(reply.status, status);
+    if (!code.isEmpty()) {
+      QCOMPARE(reply.code(), code);
+      QCOMPARE(m_api->get(messages, other.accessToken).body, before);
+    } else {
+      QCOMPARE(reply.object().value("content").toString(),
+               action == "send" ? QString("hello") : "second try");
+    }
   }
 
 private:
