@@ -46,17 +46,15 @@ QString currentSessionId(ServiceContext& ctx, const HttpRequest& req) {
   return req.sessionId;
 }
 
-// A revoked sign-in loses its live connections at once, not when its access token runs out. Voice
-// presence is the user's, not a sign-in's: it ends only when no sign-in of the user is left.
+// A revoked sign-in loses its live connections at once, not when its access token runs out: its hub
+// sockets, and the voice room when this sign-in joined it (the media connection goes with it).
 void endSession(ServiceContext& ctx, const QString& sessionId) {
-  const QVariant userId = ctx.db.scalar("SELECT user_id FROM sessions WHERE id = ?", {sessionId});
+  const QString userId = ctx.db.scalar("SELECT user_id FROM sessions WHERE id = ?", {sessionId}).toString();
   ctx.db.exec("UPDATE sessions SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL",
               {nowIso(), sessionId});
   ctx.hub.disconnectSession(sessionId);
-  if (!userId.isNull() && !ctx.db.exists("SELECT 1 FROM sessions WHERE user_id = ? AND revoked_at IS NULL "
-                                         "AND expires_at > ?",
-                                         {userId, nowIso()}))
-    leaveVoice(ctx, userId.toString());
+  if (const auto voice = ctx.voice.presenceOf(userId); voice && voice->sessionId == sessionId)
+    leaveVoice(ctx, userId);
 }
 
 HttpResponse registerUser(ServiceContext& ctx, HttpRequest& req) {

@@ -45,12 +45,12 @@ QJsonArray voiceParticipantsJson(ServiceContext& ctx, const QString& scope, cons
 }
 
 void enterVoice(ServiceContext& ctx, const QString& userId, const QString& scope, const QString& roomId,
-                const QString& serverId) {
+                const QString& serverId, const QString& sessionId) {
   const bool already = [&] {
     const auto now = ctx.voice.presenceOf(userId);
     return now && now->scope == scope && now->roomId == roomId;
   }();
-  if (const auto previous = ctx.voice.join(userId, scope, roomId, serverId))
+  if (const auto previous = ctx.voice.join(userId, scope, roomId, serverId, sessionId))
     announce(ctx, *previous, QStringLiteral("left"));
   if (!already) {
     announce(ctx, *ctx.voice.presenceOf(userId), QStringLiteral("joined"));

@@ -18,8 +18,8 @@ struct SignIn {
 
 } // namespace
 
-// A revoked sign-in is over everywhere at once: REST, refresh, the hub socket and, for the last
-// sign-in of a user, the voice room; a refresh token presented twice revokes its sign-in.
+// A revoked sign-in is over everywhere at once: REST, refresh, the hub socket and the voice room it
+// joined; a refresh token presented twice revokes its sign-in.
 class ServiceSessionsTest : public QObject {
   Q_OBJECT
 private slots:
@@ -98,22 +98,31 @@ private slots:
     QCOMPARE(m_api->get("/api/users/me", other.accessToken).status, 200);
   }
 
-  // Voice belongs to the user, not to one sign-in: it ends with the user's last sign-in only.
-  void voiceEndsWithTheLastSignIn() {
+  // The sign-in that joined the voice room takes the user out of it when revoked; revoking another
+  // sign-in of the same user leaves the call alone.
+  void revokingTheJoiningSignInEndsVoice() {
     const Account owner = m_api->registerUser(QStringLiteral("voiceowner%1").arg(++m_users));
     const Account talker = m_api->registerUser(QStringLiteral("talker%1").arg(++m_users));
     Scenario world(*m_api);
     const ServerSetup server = world.createServer(owner);
     QCOMPARE(world.join(server, owner, talker), 200);
-    const SignIn second = signIn(talker);
-    const QString voice = "/api/channels/" + server.voiceChannelId + "/voice";
+    const SignIn joining = signIn(talker);
+    const SignIn bystander = signIn(talker);
     const QString roster = "/api/servers/" + server.serverId + "/voice-state";
-    QCOMPARE(m_api->post(voice + "/join", QJsonObject{}, talker.accessToken).status, 200);
+    QCOMPARE(m_api
+                 ->post("/api/channels/" + server.voiceChannelId + "/voice/join", QJsonObject{},
+                        joining.accessToken)
+                 .status,
+             200);
     QVERIFY(m_api->get(roster, owner.accessToken).body.contains(talker.userId.toUtf8()));
 
-    QCOMPARE(m_api->post("/api/auth/logout", QJsonObject{}, second.accessToken).status, 204);
+    QCOMPARE(m_api->post("/api/auth/logout", QJsonObject{}, bystander.accessToken).status, 204);
     QVERIFY(m_api->get(roster, owner.accessToken).body.contains(talker.userId.toUtf8()));
-    QCOMPARE(m_api->post("/api/auth/logout", QJsonObject{}, talker.accessToken).status, 204);
+    QCOMPARE(m_api
+                 ->request("DELETE", "/api/auth/sessions/" + joining.sessionId, QJsonValue::Undefined,
+                           talker.accessToken)
+                 .status,
+             204);
     QVERIFY(!m_api->get(roster, owner.accessToken).body.contains(talker.userId.toUtf8()));
   }
 
