@@ -2,11 +2,14 @@
 #include "Records.h"
 #include "Routes.h"
 #include "Sessions.h"
+#include "Voice.h"
 #include "auth/Crypto.h"
 #include "core/Clock.h"
 #include "http/JsonBody.h"
 #include "http/Router.h"
+#include "hub/ChatHub.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 
 namespace murmela::service {
@@ -41,6 +44,17 @@ QString currentSessionId(ServiceContext& ctx, const HttpRequest& req) {
       return id.toString();
   }
   return req.sessionId;
+}
+
+// A revoked sign-in loses its live connections at once, not when its access token runs out: its hub
+// sockets, and the voice room when this sign-in joined it (the media connection goes with it).
+void endSession(ServiceContext& ctx, const QString& sessionId) {
+  const QString userId = ctx.db.scalar("SELECT user_id FROM sessions WHERE id = ?", {sessionId}).toString();
+  ctx.db.exec("UPDATE sessions SET revoked_at = ? WHERE id = ? AND revoked_at IS NULL",
+              {nowIso(), sessionId});
+  ctx.hub.disconnectSession(sessionId);
+  if (const auto voice = ctx.voice.presenceOf(userId); voice && voice->sessionId == sessionId)
+    leaveVoice(ctx, userId);
 }
 
 HttpResponse registerUser(ServiceContext& ctx, HttpRequest& req) {
@@ -130,11 +144,24 @@ HttpResponse refresh(ServiceContext& ctx, HttpRequest& req) {
   if (token.isEmpty())
     throw invalid();
   Transaction tx(ctx.db);
+  const QString hash = refreshHash(token);
   const auto session =
       ctx.db.row("SELECT s.id, s.user_id, s.expires_at, u.is_bot FROM sessions s JOIN users u ON "
                  "u.id = s.user_id WHERE s.refresh_hash = ? AND s.revoked_at IS NULL",
-                 {refreshHash(token)});
-  if (!session || session->value("expires_at").toString() <= nowIso())
+                 {hash});
+  if (!session) {
+    // A rotated token seen again means two holders: whichever is the thief, the sign-in ends.
+    const QVariant reused =
+        ctx.db.scalar("SELECT session_id FROM spent_refresh_tokens WHERE hash = ?", {hash});
+    if (!reused.isNull()) {
+      endSession(ctx, reused.toString());
+      tx.commit();
+      qWarning().noquote() << "[auth] a rotated refresh token was used again; session" << reused.toString()
+                           << "revoked";
+    }
+    throw invalid();
+  }
+  if (session->value("expires_at").toString() <= nowIso())
     throw invalid();
   if (session->value("is_bot").toBool())
     throw authError(400, "auth.refresh_bot_unsupported", "Bots cannot refresh sessions.");
@@ -142,6 +169,8 @@ HttpResponse refresh(ServiceContext& ctx, HttpRequest& req) {
   const QString next = crypto::randomToken();
   ctx.db.exec("UPDATE sessions SET refresh_hash = ?, last_seen_at = ?, expires_at = ? WHERE id = ?",
               {refreshHash(next), nowIso(), refreshExpiry(ctx), session->value("id")});
+  ctx.db.exec("INSERT OR IGNORE INTO spent_refresh_tokens (hash, session_id) VALUES (?, ?)",
+              {hash, session->value("id")});
   tx.commit();
   return HttpResponse::json(
       signInResult(ctx, session->value("user_id").toString(), session->value("id").toString(), next));
@@ -187,17 +216,24 @@ HttpResponse listSessions(ServiceContext& ctx, HttpRequest& req) {
 }
 
 HttpResponse revokeSession(ServiceContext& ctx, HttpRequest& req) {
-  const QSqlQuery q =
-      ctx.db.exec("UPDATE sessions SET revoked_at = ? WHERE id = ? AND user_id = ? AND revoked_at IS NULL",
-                  {nowIso(), req.param("id"), req.userId});
-  if (q.numRowsAffected() == 0)
+  if (!ctx.db.exists("SELECT 1 FROM sessions WHERE id = ? AND user_id = ? AND revoked_at IS NULL",
+                     {req.param("id"), req.userId}))
     throw notFound("auth.session_not_found", "Session not found.");
+  endSession(ctx, req.param("id"));
   return HttpResponse::noContent();
 }
 
 HttpResponse revokeOthers(ServiceContext& ctx, HttpRequest& req) {
-  ctx.db.exec("UPDATE sessions SET revoked_at = ? WHERE user_id = ? AND id <> ? AND revoked_at IS NULL",
-              {nowIso(), req.userId, currentSessionId(ctx, req)});
+  for (const Row& s :
+       ctx.db.rows("SELECT id FROM sessions WHERE user_id = ? AND id <> ? AND revoked_at IS NULL",
+                   {req.userId, currentSessionId(ctx, req)}))
+    endSession(ctx, s["id"].toString());
+  return HttpResponse::noContent();
+}
+
+// Signing out ends the sign-in of the access token: its refresh token and live connections with it.
+HttpResponse signOut(ServiceContext& ctx, HttpRequest& req) {
+  endSession(ctx, req.sessionId);
   return HttpResponse::noContent();
 }
 
@@ -241,6 +277,8 @@ void registerAuthRoutes(Router& router, ServiceContext& ctx) {
              [&ctx](HttpRequest& r) { return revokeSession(ctx, r); });
   router.add("POST", "/api/auth/sessions/revoke-others", A::Authenticated,
              [&ctx](HttpRequest& r) { return revokeOthers(ctx, r); });
+  router.add("POST", "/api/auth/logout", A::Authenticated,
+             [&ctx](HttpRequest& r) { return signOut(ctx, r); });
 }
 
 } // namespace murmela::service

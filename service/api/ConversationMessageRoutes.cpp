@@ -70,6 +70,14 @@ void requireMaySend(ServiceContext& ctx, const Row& c, const QString& userId) {
       throw forbidden("messages.direct_message_blocked", "You cannot message this user.");
 }
 
+// What every write into a conversation passes, a send as much as an edit: no block across a direct
+// conversation, then one hit of the per-user message rate (429 messages.rate_limited).
+void requireConversationWriteAllowed(ServiceContext& ctx, const Row& c, const QString& userId) {
+  requireMaySend(ctx, c, userId);
+  if (const int wait = ctx.messageLimiter.retryAfter(userId))
+    throw rateLimited("messages.rate_limited", wait);
+}
+
 HttpResponse send(ServiceContext& ctx, HttpRequest& req) {
   const Row c = requireConversation(ctx, req.param("id"), req.userId);
   requireMaySend(ctx, c, req.userId);
@@ -82,8 +90,7 @@ HttpResponse send(ServiceContext& ctx, HttpRequest& req) {
     throw badRequest("messages.content_invalid", "The message is too long.", {{"maxLength", kMaxContent}});
   m.linkPreview = readLinkPreview(body);
   m.suppressLinkPreview = body.optionalBool("suppressLinkPreview").value_or(false);
-  if (const int wait = ctx.messageLimiter.retryAfter(req.userId))
-    throw rateLimited("messages.rate_limited", wait);
+  requireConversationWriteAllowed(ctx, c, req.userId);
   const QString id = postConversationMessage(ctx, c["id"].toString(), req.userId, m);
   return HttpResponse::json(conversationMessageJson(ctx, *loadConversationMessage(ctx.db, id), req.userId),
                             201);
@@ -106,6 +113,7 @@ HttpResponse edit(ServiceContext& ctx, HttpRequest& req) {
     throw badRequest("messages.content_required", "The message is empty.");
   if (content.size() > kMaxContent)
     throw badRequest("messages.content_invalid", "The message is too long.", {{"maxLength", kMaxContent}});
+  requireConversationWriteAllowed(ctx, c, req.userId);
   Transaction tx(ctx.db);
   if (content != m["content"].toString())
     ctx.db.exec("UPDATE conversation_messages SET content = ?, edited_at = ? WHERE id = ?",

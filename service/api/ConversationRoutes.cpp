@@ -2,9 +2,13 @@
 #include "Notifications.h"
 #include "Routes.h"
 #include "Social.h"
+#include "Voice.h"
 #include "core/Clock.h"
 #include "http/JsonBody.h"
 #include "http/Router.h"
+#include "hub/ChatHub.h"
+
+#include <QDebug>
 
 namespace murmela::service {
 
@@ -50,6 +54,15 @@ HttpResponse createDirect(ServiceContext& ctx, HttpRequest& req) {
   return summary(ctx, id, req.userId, 201);
 }
 
+// A block in either direction between a newcomer and anyone in the group to be keeps the newcomer out.
+void requireNoBlocks(ServiceContext& ctx, const QStringList& newcomers, const QStringList& everyone) {
+  for (const QString& id : newcomers)
+    for (const QString& other : everyone)
+      if (other != id && isBlockedEither(ctx.db, id, other))
+        throw forbidden("conversations.member_blocked",
+                        "Someone you add has blocked, or is blocked by, someone in the group.");
+}
+
 // Only friends of the one adding them, and nobody either side blocks.
 QStringList checkedNewMembers(ServiceContext& ctx, const JsonBody& body, const QString& key,
                               const QString& actorId, const QStringList& present) {
@@ -63,8 +76,10 @@ QStringList checkedNewMembers(ServiceContext& ctx, const JsonBody& body, const Q
   if (present.size() + ids.size() + (present.contains(actorId) ? 0 : 1) > kMaxGroupMembers)
     throw badRequest("conversations.group_full", "A group holds at most 10 people.",
                      {{"max", kMaxGroupMembers}});
-  for (const QString& id : ids) {
+  for (const QString& id : ids)
     requireUser(ctx, id, "messages.user_unavailable");
+  requireNoBlocks(ctx, ids, present + QStringList{actorId} + ids);
+  for (const QString& id : ids) {
     if (!areFriends(ctx.db, actorId, id))
       throw forbidden("conversations.member_not_friend", "Only friends can be added to a group.");
   }
@@ -123,6 +138,7 @@ HttpResponse addMembers(ServiceContext& ctx, HttpRequest& req) {
     const QStringList added = checkedNewMembers(ctx, body, "userIds", req.userId, present);
     QStringList others = present;
     others.removeAll(req.userId);
+    requireNoBlocks(ctx, others, {req.userId});
     const QString group = createGroup(ctx, req.userId, others + added, readName(body));
     publishConversationUpdated(ctx, group);
     notifyAdded(ctx, group, req.userId, others + added);
@@ -160,6 +176,37 @@ HttpResponse rename(ServiceContext& ctx, HttpRequest& req) {
   return summary(ctx, c["id"].toString(), req.userId);
 }
 
+// The owner's place passes to the member who has been in the group longest, so a group always has
+// someone who can add people and rename it. The last one out leaves the group empty: its history
+// stays for any open report, and nobody can reach it.
+HttpResponse leave(ServiceContext& ctx, HttpRequest& req) {
+  const Row c = requireConversation(ctx, req.param("id"), req.userId);
+  if (c["type"].toString() != QLatin1String("group"))
+    throw badRequest(kInvalid, "Only a group can be left.");
+  const QString id = c["id"].toString();
+  leaveConversationVoice(ctx, id, req.userId);
+  QVariant heir;
+  {
+    Transaction tx(ctx.db);
+    ctx.db.exec("DELETE FROM conversation_members WHERE conversation_id = ? AND user_id = ?",
+                {id, req.userId});
+    heir = ctx.db.scalar("SELECT user_id FROM conversation_members WHERE conversation_id = ? ORDER BY "
+                         "joined_at, rowid LIMIT 1",
+                         {id});
+    if (c["owner_id"].toString() == req.userId)
+      ctx.db.exec("UPDATE conversations SET owner_id = ? WHERE id = ?", {heir, id});
+    ctx.db.exec("UPDATE conversations SET updated_at = ? WHERE id = ?", {nowIso(), id});
+    tx.commit();
+  }
+  ctx.hub.leaveGroup(req.userId, QStringLiteral("conversation:") + id);
+  publishConversationUpdated(ctx, id);
+  // The user's other sessions learn it too; reading the conversation now answers 404.
+  ctx.hub.sendToUser(req.userId, "ConversationUpdated", {{"conversationId", id}});
+  if (heir.isNull())
+    qInfo().noquote() << "[service] the last member left conversation" << id;
+  return HttpResponse::noContent();
+}
+
 } // namespace
 
 void registerConversationRoutes(Router& router, ServiceContext& ctx) {
@@ -175,6 +222,7 @@ void registerConversationRoutes(Router& router, ServiceContext& ctx) {
   route("POST", "/api/conversations/group", createGroupRoute);
   route("POST", "/api/conversations/{id}/members", addMembers);
   route("PATCH", "/api/conversations/{id}", rename);
+  route("DELETE", "/api/conversations/{id}/members/me", leave);
 }
 
 } // namespace murmela::service

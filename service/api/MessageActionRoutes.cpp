@@ -70,6 +70,9 @@ HttpResponse forward(ServiceContext& ctx, HttpRequest& req) {
       throw forbidden("messages.forward_target_forbidden", "You cannot send messages there.");
     scopes.append(target);
   }
+  // Each copy is a new message in its channel and passes that channel's moderation like a send.
+  for (const ChannelScope& target : scopes)
+    requireWriteAllowed(ctx, target, req.userId);
   NewMessage m;
   m.content = message["content"].toString();
   m.forwardedChannelName = source.channel["name"].toString();

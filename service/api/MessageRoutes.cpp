@@ -108,22 +108,7 @@ HttpResponse send(ServiceContext& ctx, HttpRequest& req) {
   if (m.content.isEmpty() && files.isEmpty() && !m.poll)
     throw badRequest("messages.content_required", "The message is empty.");
 
-  const ServerAccess serverAccess = scope.server.access();
-  const ChannelAccess channelAccess = scope.access();
-  const bool moderator = canManageMessages(&serverAccess, &channelAccess, req.userId);
-  const int slowmode = scope.channel["slowmode_seconds"].toInt();
-  if (slowmode > 0 && !moderator) {
-    const QVariant last =
-        ctx.db.scalar("SELECT MAX(created_at) FROM messages WHERE channel_id = ? AND author_id = ?",
-                      {scope.channelId, req.userId});
-    if (!last.isNull()) {
-      const qint64 wait = slowmode - parseIso(last.toString()).secsTo(QDateTime::currentDateTimeUtc());
-      if (wait > 0)
-        throw rateLimited("messages.slowmode_rate_limited", int(wait));
-    }
-  }
-  if (const int wait = ctx.messageLimiter.retryAfter(req.userId))
-    throw rateLimited("messages.rate_limited", wait);
+  requireWriteAllowed(ctx, scope, req.userId);
 
   Transaction tx(ctx.db);
   const UploadRules rules{"attachment", scope.channelId, "messages.attachment_upload_invalid", false};
@@ -156,6 +141,7 @@ HttpResponse edit(ServiceContext& ctx, HttpRequest& req) {
       !ctx.db.exists("SELECT 1 FROM attachments WHERE message_id = ?", {message["id"]}) &&
       !ctx.db.exists("SELECT 1 FROM polls WHERE message_id = ?", {message["id"]}))
     throw badRequest("messages.content_required", "The message is empty.");
+  requireWriteAllowed(ctx, scope, req.userId);
   Transaction tx(ctx.db);
   if (content != message["content"].toString()) {
     ctx.db.exec("INSERT INTO message_revisions (id, message_id, content, captured_at) VALUES (?, ?, ?, ?)",

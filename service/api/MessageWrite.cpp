@@ -27,16 +27,44 @@ QJsonObject readLinkPreview(const JsonBody& body) {
   return out;
 }
 
-void requireCanSend(ServiceContext& ctx, const ChannelScope& scope, const QString& userId) {
-  if (scope.channel["type"].toString() != QLatin1String("text"))
-    throw badRequest("messages.request_invalid", "Messages go to text channels.");
-  requireChannelPermission(scope, Permission::SendMessages);
+namespace {
+
+void requireNotSilenced(ServiceContext& ctx, const ChannelScope& scope, const QString& userId) {
   const auto member =
       ctx.db.row("SELECT is_text_muted, timed_out_until FROM members WHERE server_id = ? AND user_id = ?",
                  {scope.server.serverId, userId});
   if (member &&
       (member->value("is_text_muted").toBool() || member->value("timed_out_until").toString() > nowIso()))
     throw forbidden("messages.send_blocked", "You cannot send messages here right now.");
+}
+
+} // namespace
+
+void requireCanSend(ServiceContext& ctx, const ChannelScope& scope, const QString& userId) {
+  if (scope.channel["type"].toString() != QLatin1String("text"))
+    throw badRequest("messages.request_invalid", "Messages go to text channels.");
+  requireChannelPermission(scope, Permission::SendMessages);
+  requireNotSilenced(ctx, scope, userId);
+}
+
+void requireWriteAllowed(ServiceContext& ctx, const ChannelScope& scope, const QString& userId) {
+  requireNotSilenced(ctx, scope, userId);
+  const ServerAccess serverAccess = scope.server.access();
+  const ChannelAccess channelAccess = scope.access();
+  const int slowmode = scope.channel["slowmode_seconds"].toInt();
+  // The window runs from the last new message only, so an edit never restarts it.
+  if (slowmode > 0 && !canManageMessages(&serverAccess, &channelAccess, userId)) {
+    const QVariant last =
+        ctx.db.scalar("SELECT MAX(created_at) FROM messages WHERE channel_id = ? AND author_id = ?",
+                      {scope.channelId, userId});
+    if (!last.isNull()) {
+      const qint64 wait = slowmode - parseIso(last.toString()).secsTo(QDateTime::currentDateTimeUtc());
+      if (wait > 0)
+        throw rateLimited("messages.slowmode_rate_limited", int(wait));
+    }
+  }
+  if (const int wait = ctx.messageLimiter.retryAfter(userId))
+    throw rateLimited("messages.rate_limited", wait);
 }
 
 Row requireMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& messageId) {

@@ -33,6 +33,11 @@ QJsonObject readLinkPreview(const JsonBody& body);
 
 // Text channel, SendMessages, and neither text-muted nor timed out; else 400/403 (send_blocked).
 void requireCanSend(ServiceContext& ctx, const ChannelScope& scope, const QString& userId);
+// The moderation every write into a channel passes (a send, an edit, a forward): neither text-muted
+// nor timed out (403 messages.send_blocked); the slow-mode wait since the user's last message there
+// unless they manage messages (429 messages.slowmode_rate_limited); then one hit of the per-user
+// message rate (429 messages.rate_limited). Both 429s carry retryAfterSeconds.
+void requireWriteAllowed(ServiceContext& ctx, const ChannelScope& scope, const QString& userId);
 
 // Stores a message with its attachments and poll, then announces it and its notifications.
 QString postMessage(ServiceContext& ctx, const ChannelScope& scope, const QString& authorId,

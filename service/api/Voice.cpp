@@ -45,12 +45,12 @@ QJsonArray voiceParticipantsJson(ServiceContext& ctx, const QString& scope, cons
 }
 
 void enterVoice(ServiceContext& ctx, const QString& userId, const QString& scope, const QString& roomId,
-                const QString& serverId) {
+                const QString& serverId, const QString& sessionId) {
   const bool already = [&] {
     const auto now = ctx.voice.presenceOf(userId);
     return now && now->scope == scope && now->roomId == roomId;
   }();
-  if (const auto previous = ctx.voice.join(userId, scope, roomId, serverId))
+  if (const auto previous = ctx.voice.join(userId, scope, roomId, serverId, sessionId))
     announce(ctx, *previous, QStringLiteral("left"));
   if (!already) {
     announce(ctx, *ctx.voice.presenceOf(userId), QStringLiteral("joined"));
@@ -70,6 +70,12 @@ bool leaveVoice(ServiceContext& ctx, const QString& userId) {
 void leaveServerVoice(ServiceContext& ctx, const QString& serverId, const QString& userId) {
   const auto p = ctx.voice.presenceOf(userId);
   if (p && p->scope == QLatin1String("channel") && p->serverId == serverId)
+    leaveVoice(ctx, userId);
+}
+
+void leaveConversationVoice(ServiceContext& ctx, const QString& conversationId, const QString& userId) {
+  const auto p = ctx.voice.presenceOf(userId);
+  if (p && p->scope == QLatin1String("conversation") && p->roomId == conversationId)
     leaveVoice(ctx, userId);
 }
 

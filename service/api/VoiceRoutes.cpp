@@ -87,7 +87,7 @@ HttpResponse joinChannel(ServiceContext& ctx, HttpRequest& req) {
   const bool mutedAtJoin = externalMediaServer(ctx) && member->value("is_muted").toBool();
   const bool canSpeak = hasChannel(scope, Permission::Speak) && !mutedAtJoin;
   const bool canStream = hasChannel(scope, Permission::Stream);
-  enterVoice(ctx, req.userId, "channel", scope.channelId, scope.server.serverId);
+  enterVoice(ctx, req.userId, "channel", scope.channelId, scope.server.serverId, req.sessionId);
   return grant(ctx, req.userId, "channel", scope.channelId, canSpeak, canStream);
 }
 
@@ -114,7 +114,7 @@ Row callableConversation(ServiceContext& ctx, const HttpRequest& req) {
 HttpResponse joinConversation(ServiceContext& ctx, HttpRequest& req) {
   const Row c = callableConversation(ctx, req);
   requireMediaServer(ctx);
-  enterVoice(ctx, req.userId, "conversation", c["id"].toString(), {});
+  enterVoice(ctx, req.userId, "conversation", c["id"].toString(), {}, req.sessionId);
   return grant(ctx, req.userId, "conversation", c["id"].toString(), true, true);
 }
 

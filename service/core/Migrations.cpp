@@ -202,6 +202,13 @@ const QList<Migration>& migrations() {
            "ALTER TABLE users ADD COLUMN platform_revoked_at TEXT",
            "CREATE INDEX bans_server_user ON bans(server_id, user_id)",
        }},
+      {3,
+       {
+           // Refresh tokens already rotated away: one presented again gives the theft away.
+           R"(CREATE TABLE spent_refresh_tokens (
+                hash TEXT PRIMARY KEY,
+                session_id TEXT NOT NULL REFERENCES sessions(id) ON DELETE CASCADE))",
+       }},
   };
   return list;
 }

@@ -87,6 +87,7 @@ void ChatHub::accept(std::unique_ptr<QWebSocket> owned) {
   auto* c = new Connection;
   c->id = newId();
   c->userId = claims->userId;
+  c->sessionId = claims->sessionId;
   c->socket = socket;
   c->lastReceivedMs = nowMs();
   m_connections.insert(c->id, c);
@@ -316,6 +317,32 @@ void ChatHub::disconnectUser(const QString& userId) {
         send(c, frame);
       c->socket->close();
     }
+}
+
+void ChatHub::disconnectSession(const QString& sessionId) {
+  const QByteArray frame = hp::close(QStringLiteral("Signed out."), false);
+  for (Connection* c : std::as_const(m_connections))
+    if (c->sessionId == sessionId) {
+      if (c->handshakeDone)
+        send(c, frame);
+      c->socket->close();
+    }
+}
+
+void ChatHub::leaveGroup(const QString& userId, const QString& group) {
+  const auto members = m_groups.find(group);
+  if (members == m_groups.end())
+    return;
+  for (auto it = members->begin(); it != members->end();) {
+    if ((*it)->userId == userId) {
+      (*it)->groups.remove(group);
+      it = members->erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (members->isEmpty())
+    m_groups.erase(members);
 }
 
 void ChatHub::sendToServer(const QString& serverId, const QString& target, const QJsonObject& payload,

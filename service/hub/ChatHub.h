@@ -47,6 +47,10 @@ public:
   void sendToAudienceOf(const QString& userId, const QString& target, const QJsonObject& payload);
   // Ends every connection of the user (access revoked); the client must not reconnect.
   void disconnectUser(const QString& userId);
+  // Ends the connections opened with this sign-in (the session was revoked).
+  void disconnectSession(const QString& sessionId);
+  // Takes every connection of the user out of the group (membership ended).
+  void leaveGroup(const QString& userId, const QString& group);
   // Roles, overwrites or memberships changed: forget cached view rights.
   void invalidateAccess() { m_viewCache.clear(); }
 
@@ -60,6 +64,7 @@ private:
   struct Connection {
     QString id;
     QString userId;
+    QString sessionId;
     QWebSocket* socket = nullptr;
     bool handshakeDone = false;
     // Empty records are kept: before the handshake one is refused like any bad handshake.

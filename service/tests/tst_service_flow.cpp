@@ -23,17 +23,14 @@ private slots:
     const QString refreshToken = login.object().value("refreshToken").toString();
     QCOMPARE(login.object().value("user").toObject().value("username").toString(), QString("alice"));
 
-    // Refresh rotates: the new pair works, the presented token is refused from then on.
+    // Refresh rotates: the new pair works (a rotated token used again is tst_service_sessions' case).
     const Reply refreshed = api.post("/api/auth/refresh", QJsonObject{{"token", refreshToken}});
     QCOMPARE(refreshed.status, 200);
-    const QString token = refreshed.object().value("accessToken").toString();
     QVERIFY(refreshed.object().value("refreshToken").toString() != refreshToken);
-    const Reply reused = api.post("/api/auth/refresh", QJsonObject{{"token", refreshToken}});
-    QCOMPARE(reused.status, 401);
-    QCOMPARE(reused.code(), QString("auth.refresh_token_invalid"));
-    QCOMPARE(api.post("/api/auth/refresh", QJsonObject{{"token", refreshed.object().value("refreshToken")}})
-                 .status,
-             200);
+    const Reply chained =
+        api.post("/api/auth/refresh", QJsonObject{{"token", refreshed.object().value("refreshToken")}});
+    QCOMPARE(chained.status, 200);
+    const QString token = chained.object().value("accessToken").toString();
 
     const Reply server = api.post("/api/servers", QJsonObject{{"name", "  Book Club  "}}, token);
     QCOMPARE(server.status, 201);

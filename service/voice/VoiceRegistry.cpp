@@ -20,11 +20,14 @@ std::optional<VoicePresence> VoiceRegistry::presenceOf(const QString& userId) co
 }
 
 std::optional<VoicePresence> VoiceRegistry::join(const QString& userId, const QString& scope,
-                                                 const QString& roomId, const QString& serverId) {
+                                                 const QString& roomId, const QString& serverId,
+                                                 const QString& sessionId) {
   std::optional<VoicePresence> previous = presenceOf(userId);
-  if (previous && previous->scope == scope && previous->roomId == roomId)
-    return std::nullopt; // already there; keeps the place in the roster
-  m_byUser.insert(userId, {userId, scope, roomId, serverId, ++m_order});
+  if (previous && previous->scope == scope && previous->roomId == roomId) {
+    m_byUser[userId].sessionId = sessionId; // already there; keeps the place in the roster
+    return std::nullopt;
+  }
+  m_byUser.insert(userId, {userId, scope, roomId, serverId, ++m_order, sessionId});
   return previous;
 }
 

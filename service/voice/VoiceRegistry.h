@@ -17,14 +17,15 @@ struct VoicePresence {
   QString roomId;
   QString serverId; // channel rooms only
   qint64 order = 0;
+  QString sessionId; // the sign-in that joined last
 };
 
 class VoiceRegistry {
 public:
   std::optional<VoicePresence> presenceOf(const QString& userId) const;
-  // Puts the user into the room; returns the room the user was in before, if another.
+  // Puts the user into the room from that sign-in; returns the room the user was in before, if another.
   std::optional<VoicePresence> join(const QString& userId, const QString& scope, const QString& roomId,
-                                    const QString& serverId);
+                                    const QString& serverId, const QString& sessionId);
   std::optional<VoicePresence> leave(const QString& userId);
   QList<VoicePresence> inRoom(const QString& scope, const QString& roomId) const; // in joining order
   QList<VoicePresence> inServer(const QString& serverId) const;

@@ -38,6 +38,9 @@ ApiCall<ConversationSummary> ConversationApi::addMembers(const QString& id, cons
 ApiCall<ConversationSummary> ConversationApi::updateConversation(const QString& id, const QString& name) {
   return record<ConversationSummary>(m_rest->patch(base(id), QJsonObject{{"name", name}}));
 }
+ApiCall<NoContent> ConversationApi::leaveGroup(const QString& id) {
+  return nothing(m_rest->del(base(id) + "/members/me"));
+}
 ApiCall<MessagePage> ConversationApi::getMessages(const QString& id, const std::optional<QString>& before,
                                                   int limit) {
   return record<MessagePage>(m_rest->get(

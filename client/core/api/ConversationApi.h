@@ -32,6 +32,8 @@ public:
   ApiCall<ConversationSummary> addMembers(const QString& id, const QStringList& userIds,
                                           const std::optional<QString>& name = std::nullopt);
   ApiCall<ConversationSummary> updateConversation(const QString& id, const QString& name);
+  // Groups only; the owner's place passes to the longest member.
+  ApiCall<NoContent> leaveGroup(const QString& id);
   ApiCall<MessagePage> getMessages(const QString& id, const std::optional<QString>& before = std::nullopt,
                                    int limit = 50);
   ApiCall<MessageContext> getMessageContext(const QString& id, const QString& messageId, int before = 25,
