@@ -2,7 +2,7 @@
 // accessibility bus as a screen reader finds it. Each has a microphone of its own (PulseAudio sine sources
 // of different pitch) and speakers of its own (null sinks): each sidebar lists both, each client's
 // speakers carry the other's tone and not its own, and a server mute set and lifted mid-call stops and
-// restores bruno's tone at ada's.
+// restores bruno's tone at ada's, as do bruno's own mute button and ada's deafen button in their docks.
 #include "VoiceDesktop.h"
 
 #include <QGuiApplication>
@@ -82,6 +82,33 @@ private Q_SLOTS:
     const Heard lifted = listen(ada, bruno.pitch, [](double level) { return level > 0.02; });
     std::printf("[e2e] mute lifted: ada hears %.0f Hz at %.3f\n", bruno.pitch, lifted.level);
     QVERIFY2(lifted.level > 0.02, qPrintable(output(bruno)));
+
+    // Bruno mutes himself with the dock's button, then unmutes: ada stops hearing him, then hears him again.
+    xdotool({"search", "--all", "--pid", QString::number(bruno.pid()), "--name", "^Murmela$", "windowraise"});
+    const auto mute = waitForControl(bruno.pid(), "push button", "^Mikrofonu kapat$");
+    QVERIFY2(mute && click(*mute), qPrintable(output(bruno)));
+    const Heard selfMuted = listen(ada, bruno.pitch, [](double level) { return level < 0.002; });
+    std::printf("[e2e] bruno muted himself: ada hears %.0f Hz at %.4f\n", bruno.pitch, selfMuted.level);
+    QVERIFY2(selfMuted.level < 0.002, qPrintable(output(bruno)));
+    const auto unmute = waitForControl(bruno.pid(), "push button", "^Mikrofonu aç$");
+    QVERIFY2(unmute && click(*unmute), qPrintable(output(bruno)));
+    const Heard unmuted = listen(ada, bruno.pitch, [](double level) { return level > 0.02; });
+    std::printf("[e2e] bruno unmuted: ada hears %.0f Hz at %.3f\n", bruno.pitch, unmuted.level);
+    QVERIFY2(unmuted.level > 0.02, qPrintable(output(bruno)));
+
+    // Ada deafens herself: her speakers go quiet while bruno still talks; undeafened, he is back.
+    xdotool({"search", "--all", "--pid", QString::number(ada.pid()), "--name", "^Murmela$", "windowraise"});
+    const auto deafen = waitForControl(ada.pid(), "push button", "^Sesi kapat$");
+    QVERIFY2(deafen && click(*deafen), qPrintable(output(ada)));
+    const Heard deafened = listen(ada, bruno.pitch, [](double level) { return level < 0.002; });
+    std::printf("[e2e] ada deafened: she hears %.0f Hz at %.4f\n", bruno.pitch, deafened.level);
+    QVERIFY2(deafened.level < 0.002, qPrintable(output(ada)));
+    const auto undeafen = waitForControl(ada.pid(), "push button", "^Sesi aç$");
+    QVERIFY2(undeafen && click(*undeafen), qPrintable(output(ada)));
+    const Heard hearing = listen(ada, bruno.pitch, [](double level) { return level > 0.02; });
+    std::printf("[e2e] ada undeafened: she hears %.0f Hz at %.3f\n", bruno.pitch, hearing.level);
+    QVERIFY2(hearing.level > 0.02, qPrintable(output(ada)));
+
     QCOMPARE(ada.process->state(), QProcess::Running);
     QCOMPARE(bruno.process->state(), QProcess::Running);
   }
