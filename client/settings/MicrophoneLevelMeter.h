@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpectrumAnalyser.h"
+#include "LevelAnalyser.h"
 
 #include <QAudioFormat>
 #include <QObject>
@@ -58,7 +58,7 @@ private:
   std::unique_ptr<QAudioSource> m_source;
   QPointer<QIODevice> m_input;
   QAudioFormat m_format;
-  SpectrumAnalyser m_analyser;
+  LevelAnalyser m_analyser;
   QTimer m_frames;
   double m_level = 0;
 };

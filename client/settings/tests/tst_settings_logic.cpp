@@ -1,7 +1,7 @@
 // The pure parts of the settings tabs: key names as shortcut capture reads them, and the microphone
 // test's analyser.
 #include "settings/KeyNames.h"
-#include "settings/SpectrumAnalyser.h"
+#include "settings/LevelAnalyser.h"
 
 #include <QTest>
 
@@ -16,7 +16,7 @@ namespace {
 std::vector<float> sine(double amplitude, int bin, int count) {
   std::vector<float> samples(count);
   for (int i = 0; i < count; ++i)
-    samples[i] = float(amplitude * std::sin(2 * std::numbers::pi * bin * i / SpectrumAnalyser::fftSize));
+    samples[i] = float(amplitude * std::sin(2 * std::numbers::pi * bin * i / LevelAnalyser::fftSize));
   return samples;
 }
 
@@ -66,14 +66,14 @@ private Q_SLOTS:
   // A tone fills its own bin and not the far ones; silence gives zeros; the smoothing lets a tone fade
   // over several frames instead of dropping at once.
   void analyserFollowsTheSignal() {
-    SpectrumAnalyser analyser;
-    std::vector<float> silence(SpectrumAnalyser::fftSize, 0.f);
+    LevelAnalyser analyser;
+    std::vector<float> silence(LevelAnalyser::fftSize, 0.f);
     analyser.push(silence.data(), int(silence.size()));
     QCOMPARE(analyser.level(), 0.0);
 
-    const std::vector<float> tone = sine(0.5, 32, SpectrumAnalyser::fftSize * 2);
+    const std::vector<float> tone = sine(0.5, 32, LevelAnalyser::fftSize * 2);
     analyser.push(tone.data(), int(tone.size()));
-    std::array<std::uint8_t, SpectrumAnalyser::binCount> bytes{};
+    std::array<std::uint8_t, LevelAnalyser::binCount> bytes{};
     for (int frame = 0; frame < 40; ++frame)
       bytes = analyser.byteFrequencyData();
     // Half scale under the Blackman window's gain (0.42) halved by the one-sided spectrum: about -19.6 dB,
@@ -93,8 +93,8 @@ private Q_SLOTS:
 
   // A full-scale square wave across all bins drives the level to its cap.
   void levelIsCappedAt100() {
-    SpectrumAnalyser analyser;
-    std::vector<float> noise(SpectrumAnalyser::fftSize);
+    LevelAnalyser analyser;
+    std::vector<float> noise(LevelAnalyser::fftSize);
     unsigned seed = 1;
     for (float& s : noise) {
       seed = seed * 1103515245 + 12345;

@@ -7,7 +7,7 @@ namespace murmela {
 
 // The byte frequency data of a 256-point analyser: the latest 256 samples under a Blackman window,
 // transformed, magnitudes smoothed over time (0.8) and mapped from -100..-30 dB to 0..255.
-class SpectrumAnalyser {
+class LevelAnalyser {
 public:
   static constexpr int fftSize = 256;
   static constexpr int binCount = fftSize / 2;
@@ -15,7 +15,7 @@ public:
   static constexpr double minDecibels = -100;
   static constexpr double maxDecibels = -30;
 
-  SpectrumAnalyser();
+  LevelAnalyser();
 
   // Samples in -1..1, oldest first; only the latest fftSize are kept.
   void push(const float* samples, int count);

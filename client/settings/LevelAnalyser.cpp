@@ -1,4 +1,4 @@
-#include "SpectrumAnalyser.h"
+#include "LevelAnalyser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@ namespace murmela {
 namespace {
 
 // In-place radix-2 transform of fftSize points.
-void transform(std::array<std::complex<double>, SpectrumAnalyser::fftSize>& x) {
-  constexpr int n = SpectrumAnalyser::fftSize;
+void transform(std::array<std::complex<double>, LevelAnalyser::fftSize>& x) {
+  constexpr int n = LevelAnalyser::fftSize;
   for (int i = 1, j = 0; i < n; ++i) {
     int bit = n >> 1;
     for (; j & bit; bit >>= 1)
@@ -38,21 +38,21 @@ void transform(std::array<std::complex<double>, SpectrumAnalyser::fftSize>& x) {
 
 } // namespace
 
-SpectrumAnalyser::SpectrumAnalyser() {
+LevelAnalyser::LevelAnalyser() {
   for (int i = 0; i < fftSize; ++i) {
     const double phase = 2 * std::numbers::pi * i / fftSize;
     m_window[i] = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2 * phase);
   }
 }
 
-void SpectrumAnalyser::push(const float* samples, int count) {
+void LevelAnalyser::push(const float* samples, int count) {
   for (int i = std::max(0, count - fftSize); i < count; ++i) {
     m_ring[m_write] = samples[i];
     m_write = (m_write + 1) % fftSize;
   }
 }
 
-const std::array<std::uint8_t, SpectrumAnalyser::binCount>& SpectrumAnalyser::byteFrequencyData() {
+const std::array<std::uint8_t, LevelAnalyser::binCount>& LevelAnalyser::byteFrequencyData() {
   std::array<std::complex<double>, fftSize> x;
   for (int i = 0; i < fftSize; ++i)
     x[i] = m_ring[(m_write + i) % fftSize] * m_window[i];
@@ -71,7 +71,7 @@ const std::array<std::uint8_t, SpectrumAnalyser::binCount>& SpectrumAnalyser::by
   return m_bytes;
 }
 
-double SpectrumAnalyser::level() {
+double LevelAnalyser::level() {
   const auto& bytes = byteFrequencyData();
   double sum = 0;
   for (const std::uint8_t b : bytes)
@@ -79,7 +79,7 @@ double SpectrumAnalyser::level() {
   return std::min(100.0, sum / binCount * 2.5);
 }
 
-void SpectrumAnalyser::reset() {
+void LevelAnalyser::reset() {
   m_ring.fill(0);
   m_write = 0;
   m_smoothed.fill(0);
