@@ -2,7 +2,7 @@
 
 #include "ComposerDrafts.h"
 #include "DraftEditor.h"
-#include "LinkPreviewResolver.h"
+#include "core/content/LinkPreviewResolver.h"
 #include "PendingAttachments.h"
 
 #include "core/ClientContext.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DraftEditor.h"
-#include "LinkPreviewResolver.h"
+#include "core/content/LinkPreviewResolver.h"
 #include "PendingAttachments.h"
 #include "VoiceRecorder.h"
 #include "core/ContextBound.h"

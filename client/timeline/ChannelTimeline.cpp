@@ -4,6 +4,7 @@
 #include "core/api/ApiError.h"
 #include "core/api/MessageApi.h"
 #include "core/content/MessageContent.h"
+#include "core/content/TypingText.h"
 #include "core/hub/RealtimeHub.h"
 #include "core/session/AuthStore.h"
 #include "core/state/HubStatusStore.h"
@@ -394,20 +395,7 @@ bool ChannelTimeline::canReact() const {
 QString ChannelTimeline::typingText() const {
   if (!context() || m_channelId.isEmpty())
     return {};
-  const auto typing = context()->hubStatus()->typing(m_channelId);
-  const Localization* l10n = context()->localization();
-  const auto name = [](const TypingEntry& e) { return e.displayName.isEmpty() ? e.username : e.displayName; };
-  switch (typing.size()) {
-  case 0:
-    return {};
-  case 1:
-    return l10n->translate(QStringLiteral("typing.one"), {{QStringLiteral("name"), name(typing[0])}});
-  case 2:
-    return l10n->translate(QStringLiteral("typing.two"), {{QStringLiteral("first"), name(typing[0])},
-                                                          {QStringLiteral("second"), name(typing[1])}});
-  default:
-    return l10n->translate(QStringLiteral("typing.many"), {{QStringLiteral("count"), int(typing.size())}});
-  }
+  return typingLineText(context()->hubStatus()->typing(m_channelId), *context()->localization());
 }
 
 bool ChannelTimeline::desktopHost() const {

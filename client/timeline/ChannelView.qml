@@ -120,37 +120,11 @@ Item {
         }
     }
 
-    Item {
+    TypingLine {
         id: typingLine
         objectName: "typingIndicator"
         anchors { left: parent.left; right: parent.right; bottom: composerSlot.top }
-        height: 22
-        readonly property string text: stream.timeline.typingText
-        Row {
-            x: 16
-            visible: typingLine.text !== ""
-            spacing: 6
-            Row {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 3
-                Repeater {
-                    model: 3
-                    Rectangle {
-                        required property int index
-                        width: 5; height: 5; radius: 2.5
-                        color: Theme.textMuted
-                        SequentialAnimation on opacity {
-                            running: typingLine.text !== ""
-                            loops: Animation.Infinite
-                            PauseAnimation { duration: index * 150 }
-                            NumberAnimation { from: 0.3; to: 1; duration: 300 }
-                            NumberAnimation { from: 1; to: 0.3; duration: 300 }
-                        }
-                    }
-                }
-            }
-            Text { text: typingLine.text; color: Theme.textMuted; font.pixelSize: Theme.fontSizeSmall }
-        }
+        text: stream.timeline.typingText
     }
 
     Loader {
