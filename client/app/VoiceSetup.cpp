@@ -32,6 +32,11 @@ void installVoice(ClientContext* context, voice::VoiceAudioPort* audio,
   hooks.joinVoiceChannel = [service](const QString& channelId) { service->joinVoiceChannel(channelId); };
   hooks.leaveVoiceChannel = [service] { service->leaveVoiceChannel(); };
   hooks.joinConversationVoice = [service](const QString& id) { service->joinConversationVoice(id); };
+  hooks.leaveConversationVoice = [service] { service->leaveConversationVoice(); };
+  hooks.refreshConversationVoiceParticipants = [service](const QString& id) {
+    service->refreshConversationVoiceParticipants(id);
+  };
+  hooks.pingConversationVoice = [service](const QString& id) { return service->pingConversationVoice(id); };
   hooks.resumeRecord = [context] { return readVoiceResume(context->sessionStorage()); };
   hooks.loadConversationParticipants = [service](const QList<ConversationSummary>& conversations) {
     QStringList ids;

@@ -42,6 +42,10 @@ public:
     std::function<void(const QString& channelId)> joinVoiceChannel;
     std::function<void()> leaveVoiceChannel;
     std::function<void(const QString& roomId)> joinConversationVoice;
+    std::function<void()> leaveConversationVoice;
+    std::function<void(const QString& conversationId)> refreshConversationVoiceParticipants;
+    // Rings the conversation's other members.
+    std::function<ApiCall<NoContent>(const QString& conversationId)> pingConversationVoice;
     std::function<std::optional<VoiceResumeRecord>()> resumeRecord;
     // Reads the voice participants of these conversations into the voice state, in the background.
     std::function<void(const QList<ConversationSummary>& conversations)> loadConversationParticipants;
