@@ -2,8 +2,8 @@
 
 #include "ComposerDrafts.h"
 #include "DraftEditor.h"
-#include "core/content/LinkPreviewResolver.h"
 #include "PendingAttachments.h"
+#include "core/content/LinkPreviewResolver.h"
 
 #include "core/ClientContext.h"
 #include "core/api/LinkPreviewApi.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "DraftEditor.h"
-#include "core/content/LinkPreviewResolver.h"
 #include "PendingAttachments.h"
 #include "VoiceRecorder.h"
 #include "core/ContextBound.h"
+#include "core/content/LinkPreviewResolver.h"
 #include "core/hub/TypingThrottle.h"
 
 #include <QDateTime>

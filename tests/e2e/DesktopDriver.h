@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -74,6 +75,38 @@ inline bool click(const QRect& rect, int dx = -1) {
   const QPoint at(dx < 0 ? rect.center().x() : rect.x() + dx, rect.center().y());
   return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"})
              .exitCode == 0;
+}
+
+inline bool typeText(const QString& text) {
+  return xdotool({"type", "--delay", "40", "--", text}).exitCode == 0;
+}
+
+inline bool pressKey(const QString& key) {
+  return xdotool({"key", key}).exitCode == 0;
+}
+
+// The main window of the process: the largest of its top-level windows called "Murmela".
+inline QString mainWindowOf(qint64 pid) {
+  const Output ids =
+      xdotool({"search", "--all", "--pid", QString::number(pid), "--name", QStringLiteral("^Murmela$")});
+  QString best;
+  int bestArea = 0;
+  for (const QString& id : ids.text().split('\n', Qt::SkipEmptyParts)) {
+    const Output geometry = xdotool({"getwindowgeometry", id});
+    const auto match = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry.text());
+    const int area = match.hasMatch() ? match.captured(1).toInt() * match.captured(2).toInt() : 0;
+    if (area > bestArea) {
+      best = id;
+      bestArea = area;
+    }
+  }
+  return bestArea > 100 * 100 ? best : QString();
+}
+
+// Raises the window and gives it the keyboard.
+inline bool bringToFront(const QString& window) {
+  return xdotool({"windowraise", window}).exitCode == 0 &&
+         xdotool({"windowfocus", "--sync", window}).exitCode == 0;
 }
 
 } // namespace murmela::testing

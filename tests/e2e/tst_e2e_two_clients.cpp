@@ -31,14 +31,6 @@ bool hover(const QRect& rect, int dx) {
              .exitCode == 0;
 }
 
-bool typeText(const QString& text) {
-  return xdotool({"type", "--delay", "40", "--", text}).exitCode == 0;
-}
-
-bool pressKey(const QString& key) {
-  return xdotool({"key", key}).exitCode == 0;
-}
-
 // Types up to the start of a name after "@", takes the first suggestion, types the rest and sends.
 bool sendWithMention(qint64 pid, const QString& upToName, const QString& rest) {
   return typeText(upToName) && waitForControl(pid, "list", "^Etiketleme önerileri$") && pressKey("Tab") &&
@@ -68,29 +60,6 @@ struct ClientWindow {
   QString window;
   qint64 pid() const { return process->processId(); }
 };
-
-// The main window of the process: the largest of its top-level windows called "Murmela".
-QString mainWindowOf(qint64 pid) {
-  const Output ids =
-      xdotool({"search", "--all", "--pid", QString::number(pid), "--name", QStringLiteral("^Murmela$")});
-  QString best;
-  int bestArea = 0;
-  for (const QString& id : ids.text().split('\n', Qt::SkipEmptyParts)) {
-    const Output geometry = xdotool({"getwindowgeometry", id});
-    const auto match = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(geometry.text());
-    const int area = match.hasMatch() ? match.captured(1).toInt() * match.captured(2).toInt() : 0;
-    if (area > bestArea) {
-      best = id;
-      bestArea = area;
-    }
-  }
-  return bestArea > 100 * 100 ? best : QString();
-}
-
-bool bringToFront(const ClientWindow& client) {
-  return xdotool({"windowraise", client.window}).exitCode == 0 &&
-         xdotool({"windowfocus", "--sync", client.window}).exitCode == 0;
-}
 
 } // namespace
 
@@ -157,7 +126,7 @@ class TwoClients : public QObject {
   bool screenshot(const ClientWindow& client) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
     const QString file = QStringLiteral(SCREENSHOT_DIR "/two-clients-%1.png").arg(client.name);
-    if (!bringToFront(client) || run("import", {"-window", client.window, file}).exitCode != 0)
+    if (!bringToFront(client.window) || run("import", {"-window", client.window, file}).exitCode != 0)
       return false;
     std::printf("[e2e] %s\n", qPrintable(file));
     return true;
@@ -197,7 +166,7 @@ private Q_SLOTS:
       QVERIFY2(probe(ada.pid(), "push button", QString::fromUtf8(name)), name);
 
     // Ada mentions bruno, picked from the suggestions.
-    QVERIFY(bringToFront(ada));
+    QVERIFY(bringToFront(ada.window));
     const auto adaField = probe(ada.pid(), "text", "^Send a message to #general$");
     QVERIFY(adaField && click(*adaField, 20));
     QVERIFY2(sendWithMention(ada.pid(), "Hi @Bru", "could you share the photo from the meetup?"),
@@ -211,7 +180,7 @@ private Q_SLOTS:
     const auto questionRow =
         waitForControl(bruno.pid(), "list item", "^Ada Lovelace: Hi @Bruno could you share the photo");
     QVERIFY2(questionRow, "ada's message did not reach bruno's window");
-    QVERIFY(bringToFront(bruno));
+    QVERIFY(bringToFront(bruno.window));
     QVERIFY(hover(*questionRow, 120));
     const auto reply = waitForControl(bruno.pid(), "push button", "^Reply$", 10000);
     QVERIFY2(reply, "no reply action on the hovered message");

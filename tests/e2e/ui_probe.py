@@ -3,7 +3,7 @@
 
 usage: ui_probe.py PID ROLE NAME_PATTERN
 Prints "x y width height" (screen coordinates) of the first showing control of that process whose role
-name is ROLE (for example "push button", "list item", "text") and whose accessible name matches the
+name is ROLE (for example "push button", "list item", "text"; "*" for any) and whose accessible name matches the
 regular expression NAME_PATTERN. Exits 1 when there is none, 2 when the bus cannot be read.
 """
 import re
@@ -28,7 +28,7 @@ def find(node, role, pattern, depth=0):
         # Hidden parts (closed popups, unused pages) are skipped whole: reading them is most of the time.
         if depth > 0 and not showing(node):
             return None
-        if node.getRoleName() == role and pattern.search(node.name or ""):
+        if (role == "*" or node.getRoleName() == role) and pattern.search(node.name or ""):
             extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             if extents.width > 0 and extents.height > 0:
                 return extents

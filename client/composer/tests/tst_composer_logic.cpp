@@ -1,11 +1,11 @@
 // The draft's text rules: mention ranges through edits, tokens both ways, "@" triggers, suggestions and
 // slash commands.
 #include "composer/DraftText.h"
-#include "core/content/LinkPreviewResolver.h"
 #include "composer/MentionSuggestions.h"
 #include "composer/PendingAttachments.h"
 #include "composer/PollComposerViewModel.h"
 #include "composer/SlashCommands.h"
+#include "core/content/LinkPreviewResolver.h"
 
 #include <QTest>
 
