@@ -337,25 +337,23 @@ ApiCall<NoContent> ContactPanelViewModel::call(FriendAction action, const QStrin
       if (acceptedUserId.isEmpty() && result.friendshipId == targetId)
         acceptedUserId = result.user.userId;
   }
-  ApiCall<NoContent> request;
-  switch (action) {
-  case FriendAction::SendRequest:
-    request = api->sendRequest(targetId);
-    break;
-  case FriendAction::Accept:
-    request = api->acceptRequest(targetId);
-    break;
-  case FriendAction::Reject:
-    request = api->rejectRequest(targetId);
-    break;
-  case FriendAction::Withdraw:
-    request = api->cancelRequest(targetId);
-    break;
-  case FriendAction::RemoveFriend:
-  case FriendAction::OpenDirectMessage:
-    request = api->removeFriend(targetId);
-    break;
-  }
+  const ApiCall<NoContent> request = [&] {
+    switch (action) {
+    case FriendAction::SendRequest:
+      return api->sendRequest(targetId);
+    case FriendAction::Accept:
+      return api->acceptRequest(targetId);
+    case FriendAction::Reject:
+      return api->rejectRequest(targetId);
+    case FriendAction::Withdraw:
+      return api->cancelRequest(targetId);
+    case FriendAction::RemoveFriend:
+      return api->removeFriend(targetId);
+    case FriendAction::OpenDirectMessage:
+      break;
+    }
+    return ApiCall<NoContent>::failed(ApiError::noAnswer(QStringLiteral("not a service call")));
+  }();
   ApiCall<NoContent> out;
   const QString key = actionKey(action, targetId);
   request.then(

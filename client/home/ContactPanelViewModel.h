@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Debouncer.h"
 #include "FriendActions.h"
 #include "core/ContextBound.h"
 #include "core/api/ApiCall.h"
@@ -9,8 +10,6 @@
 #include <QVariantList>
 
 namespace murmela::home {
-
-class Debouncer;
 
 // The contact panel's logic: the user search with its debounce, the incoming and outgoing requests,
 // the selected person and the friend actions, each running once at a time per target.

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Murmela.I18n
-import Murmela.Core
 import Murmela.Controls
 import Murmela.Home
 // A server invite sent in a conversation: the server, how the invite stands, and the way in.

@@ -1,7 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Murmela.I18n
-import Murmela.Core
 import Murmela.Controls
 // A person in the contact panel: avatar, names, presence (and a request's time), a chip and the
 // person's action buttons. `person` is a row of ContactPanelViewModel.

@@ -3,8 +3,10 @@
 // and one action at a time per target.
 #include "DemoService.h"
 #include "ManualDebouncer.h"
+#include "core/api/ServerApi.h"
 #include "core/state/FriendsStore.h"
 #include "core/state/QuietReloaders.h"
+#include "core/state/ServerStore.h"
 #include "core/state/ToastStore.h"
 #include "core/state/WorkspaceStore.h"
 #include "home/ContactPanelViewModel.h"
@@ -206,12 +208,26 @@ private Q_SLOTS:
   void removingAFriendRunsOnceAndLeavesAStranger() {
     Panel panel(m_service.baseUrl());
     QVERIFY(panel.signIn("ada"));
+    ClientContext* context = panel.client.context();
+    const QString lounge = m_service.ids().lounge;
+    QVERIFY(panel.client.openServer(lounge));
+    const auto members = context->serverApi()->getMembers(lounge);
+    QVERIFY(await(members) && members.value());
+    context->servers()->setMembers(lounge, *members.value());
+
     const QString chenId = m_service.ids().userIds.value("chen");
     QVERIFY(panel.friends()->findFriend(chenId));
-    panel.client.context()->workspace()->setSelectedDirectContact(DirectContact{chenId, std::nullopt});
+    context->workspace()->setSelectedDirectContact(DirectContact{chenId, std::nullopt});
     QVariantMap selected = panel.vm.selected();
     QCOMPARE(selected.value("displayName").toString(), QStringLiteral("Chen Wei"));
     QCOMPARE(actionsOf(selected), QStringList{"removeFriend"});
+    QCOMPARE(selected.value("noSharedServerText").toString(),
+             QStringLiteral("You have no servers in common with this friend."));
+    const QVariantList servers = selected.value("servers").toList();
+    QCOMPARE(servers.size(), 1);
+    QCOMPARE(servers.first().toMap().value("name").toString(), QStringLiteral("Murmela Lounge"));
+    QCOMPARE(servers.first().toMap().value("letter").toString(), QStringLiteral("M"));
+    QVERIFY(servers.first().toMap().value("membersText").toString().endsWith(QStringLiteral(" people")));
 
     panel.vm.run("removeFriend", chenId);
     QCOMPARE(firstAction(panel.vm.selected()).value("label").toString(), QStringLiteral("Removing..."));
@@ -220,7 +236,7 @@ private Q_SLOTS:
     QCOMPARE(panel.client.network().count("DELETE", "/friends/" + chenId), 1);
     QCOMPARE(panel.lastToast(), QStringLiteral("Friend removed"));
     QVERIFY(!panel.friends()->findFriend(chenId));
-    selected = panel.vm.selected(); // still known from the group they share
+    selected = panel.vm.selected(); // still known as a member of the Lounge
     QCOMPARE(selected.value("userId").toString(), chenId);
     QVERIFY(!selected.value("isFriend").toBool());
     QVERIFY(actionsOf(selected).isEmpty());

@@ -43,6 +43,7 @@ private Q_SLOTS:
     QQuickItem* field = client.find("contactSearchField");
     QVERIFY(shown(field));
     QCOMPARE(textOf(client.find("searchStatus")), QStringLiteral("Type at least 2 characters."));
+    client.window().requestActivate();
     field->forceActiveFocus();
     QTRY_VERIFY(field->hasActiveFocus());
     const auto searches = [&] { return client.network().count("GET", "/friends/search"); };
