@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Basic
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
@@ -44,11 +45,13 @@ Panel {
 
     Flickable {
         id: scroller
+        objectName: "contactPanelScroller"
         anchors { fill: parent; margins: 14 }
         clip: true
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         ColumnLayout {
             id: column

@@ -6,6 +6,7 @@
 #include "core/state/FriendsStore.h"
 #include "core/state/WorkspaceStore.h"
 #include "home/ContactPanelViewModel.h"
+#include "shell/Navigation.h"
 
 #include <QtTest>
 
@@ -33,7 +34,8 @@ private Q_SLOTS:
     QVERIFY(client.signIn(QStringLiteral("ada")));
     QVERIFY(client.show());
     ClientContext* context = client.context();
-    context->workspace()->setActiveWorkspace(WorkspaceStore::friends);
+    QTRY_VERIFY_WITH_TIMEOUT(client.find("channelSidebar"), 20000);
+    Navigation::of(context)->selectHome();
     QTRY_VERIFY_WITH_TIMEOUT(shown(client.find("contactPanel")), 20000);
     auto* vm = client.find("contactPanel")->findChild<home::ContactPanelViewModel*>();
     QVERIFY(vm);
@@ -77,6 +79,9 @@ private Q_SLOTS:
     QTest::keyClick(&client.window(), Qt::Key_R);
     QVERIFY(debouncer.fire());
     QTRY_VERIFY(shown(client.find("searchResult-bruno")));
+    QQuickItem* scroller = client.find("contactPanelScroller");
+    QVERIFY(scroller);
+    scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
     QVERIFY(client.window().grabWindow().save(shot));
   }
 };

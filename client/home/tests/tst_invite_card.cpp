@@ -117,7 +117,9 @@ private Q_SLOTS:
     QCOMPARE(third->phase(), QStringLiteral("ready"));
     QCOMPARE(client.network().count("GET", lookup), 1);
     QVERIFY(InviteDetailsCache::of(context)->find("lounge-demo"));
-    // ada is in the Lounge already.
+    // ada is in the Lounge: once her servers are read, the card opens it.
+    QCOMPARE(third->buttonText(), QStringLiteral("Join"));
+    QVERIFY(client.openServer(m_service.ids().lounge));
     QVERIFY(third->member());
     QCOMPARE(third->buttonText(), QStringLiteral("Open"));
 
