@@ -12,6 +12,10 @@ Panel {
     objectName: "contactPanel"
 
     ContactPanelViewModel { id: vm; objectName: "contactPanelViewModel" }
+    // Read once per change: each read builds the rows anew.
+    readonly property var person: vm.selected
+    readonly property var incoming: vm.incoming
+    readonly property var outgoing: vm.outgoing
 
     component Card: Rectangle {
         default property alias body: cardColumn.data
@@ -150,11 +154,11 @@ Panel {
             // Incoming requests
             Card {
                 objectName: "incomingRequests"
-                visible: vm.incoming.length > 0
+                visible: panel.incoming.length > 0
                 SectionLabel { text: I18n.t("social.conversationPanel.incomingKicker") }
-                Title { text: I18n.t("social.conversationPanel.incomingCount", { count: vm.incoming.length }) }
+                Title { text: I18n.t("social.conversationPanel.incomingCount", { count: panel.incoming.length }) }
                 Repeater {
-                    model: vm.incoming
+                    model: panel.incoming
                     delegate: PersonRow {
                         required property var modelData
                         objectName: "incomingRequest-" + modelData.username
@@ -168,11 +172,11 @@ Panel {
             // Outgoing requests
             Card {
                 objectName: "outgoingRequests"
-                visible: vm.outgoing.length > 0
+                visible: panel.outgoing.length > 0
                 SectionLabel { text: I18n.t("social.conversationPanel.outgoingKicker") }
-                Title { text: I18n.t("social.conversationPanel.outgoingCount", { count: vm.outgoing.length }) }
+                Title { text: I18n.t("social.conversationPanel.outgoingCount", { count: panel.outgoing.length }) }
                 Repeater {
-                    model: vm.outgoing
+                    model: panel.outgoing
                     delegate: PersonRow {
                         required property var modelData
                         objectName: "outgoingRequest-" + modelData.username
@@ -187,15 +191,15 @@ Panel {
             // Selected person
             Card {
                 objectName: "selectedPerson"
-                visible: vm.selected.userId !== undefined
+                visible: panel.person.userId !== undefined
                 SectionLabel { text: I18n.t("social.conversationPanel.selectedKicker") }
                 Title { text: I18n.t("social.conversationPanel.sharedServersTitle") }
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
                     Avatar {
-                        name: vm.selected.displayName ?? ""
-                        source: vm.selected.avatarUrl ?? ""
+                        name: panel.person.displayName ?? ""
+                        source: panel.person.avatarUrl ?? ""
                         size: 32
                     }
                     ColumnLayout {
@@ -203,7 +207,7 @@ Panel {
                         spacing: 1
                         Text {
                             Layout.fillWidth: true
-                            text: vm.selected.displayName ?? ""
+                            text: panel.person.displayName ?? ""
                             textFormat: Text.PlainText
                             color: Theme.text
                             font.family: Theme.fontBody
@@ -213,7 +217,7 @@ Panel {
                         }
                         Text {
                             Layout.fillWidth: true
-                            text: "@" + (vm.selected.username ?? "")
+                            text: "@" + (panel.person.username ?? "")
                             textFormat: Text.PlainText
                             color: Theme.muted
                             font.family: Theme.fontBody
@@ -223,7 +227,7 @@ Panel {
                     }
                 }
                 Repeater {
-                    model: vm.selected.actions ?? []
+                    model: panel.person.actions ?? []
                     delegate: ActionButton {
                         required property var modelData
                         objectName: "removeFriendButton"
@@ -235,7 +239,7 @@ Panel {
                     }
                 }
                 Repeater {
-                    model: vm.selected.servers ?? []
+                    model: panel.person.servers ?? []
                     delegate: RowLayout {
                         id: serverRow
                         required property var modelData
@@ -273,8 +277,8 @@ Panel {
                 }
                 Body {
                     objectName: "noSharedServer"
-                    visible: (vm.selected.servers ?? []).length === 0
-                    text: vm.selected.noSharedServerText ?? ""
+                    visible: (panel.person.servers ?? []).length === 0
+                    text: panel.person.noSharedServerText ?? ""
                 }
             }
         }

@@ -1,5 +1,6 @@
 // The contact panel rendered in the whole workspace against the local service: the search field waits
-// for the last key before it asks, one character asks nothing, and the answer shows as rows.
+// for the last key before it asks, one character asks nothing, and the answer shows as rows. And an
+// invite card drawn in the same workspace.
 #include "DemoService.h"
 #include "ManualDebouncer.h"
 #include "ShellTestClient.h"
@@ -8,6 +9,7 @@
 #include "home/ContactPanelViewModel.h"
 #include "shell/Navigation.h"
 
+#include <QQmlComponent>
 #include <QtTest>
 
 using namespace murmela;
@@ -29,7 +31,7 @@ class ContactPanelQmlTest : public QObject {
 private Q_SLOTS:
   void initTestCase() { QVERIFY(m_service.start()); }
 
-  void typingSearchesOnceAfterTheLastKey() {
+  void typingSearchesOnceAfterTheLastKeyAndAnInviteCardDraws() {
     ShellTestClient client(m_service.baseUrl());
     QVERIFY(client.signIn(QStringLiteral("ada")));
     QVERIFY(client.show());
@@ -83,6 +85,21 @@ private Q_SLOTS:
     QVERIFY(scroller);
     scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
     QVERIFY(client.window().grabWindow().save(shot));
+
+    // An invite card drawn in the same workspace: the Lounge, which ada can open.
+    QQmlComponent component(qmlEngine(client.find("workspaceLayout")));
+    component.setData("import Murmela.Home\nInviteCard { code: \"lounge-demo\"; width: 320 }\n", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto* card = qobject_cast<QQuickItem*>(object.get());
+    QVERIFY2(card, qPrintable(component.errorString()));
+    card->setParentItem(client.window().contentItem());
+    QTRY_COMPARE(textOf(card->findChild<QQuickItem*>("inviteStatus")), QStringLiteral("Permanent invite"));
+    QCOMPARE(textOf(card->findChild<QQuickItem*>("inviteServerName")), QStringLiteral("Murmela Lounge"));
+    QQuickItem* button = card->findChild<QQuickItem*>("inviteJoinButton");
+    QCOMPARE(textOf(button), QStringLiteral("Open")); // ada is in the Lounge
+    QVERIFY(button->isEnabled());
+    QVERIFY(!card->property("unavailable").toBool());
+    QVERIFY(client.window().grabWindow().save(QDir::temp().filePath(QStringLiteral("invite-card.png"))));
   }
 };
 
