@@ -57,8 +57,8 @@ ContactPanelViewModel::ContactPanelViewModel(QObject* parent) : ContextBound(par
 }
 
 ContactPanelViewModel::~ContactPanelViewModel() {
-  // The store's loading mark must not outlive the search that set it.
-  if (m_searching && context())
+  // The store's loading mark must not outlive the search (or the wait for it) that set it.
+  if ((m_searching || m_waiting) && context())
     context()->friends()->setSearchLoading(false);
   m_search.cancel();
 }
@@ -72,6 +72,7 @@ void ContactPanelViewModel::setSearchDebouncer(Debouncer* given) {
 }
 
 void ContactPanelViewModel::searchDue() {
+  m_waiting = false;
   if (context())
     runSearch(context()->friends()->searchQuery().trimmed());
 }
@@ -111,13 +112,19 @@ void ContactPanelViewModel::queryChanged() {
     clearSearch();
     return;
   }
+  // An answer still out is for an older query: it is no longer wanted.
+  ++m_searchGeneration;
+  m_search.cancel();
+  m_searching = false;
   context()->friends()->setSearchLoading(true);
+  m_waiting = true;
   debouncer()->schedule(searchDelayMs);
   Q_EMIT changed();
 }
 
 void ContactPanelViewModel::clearSearch() {
   debouncer()->cancel();
+  m_waiting = false;
   ++m_searchGeneration;
   m_search.cancel();
   m_searching = false;
@@ -131,6 +138,7 @@ void ContactPanelViewModel::runSearch(const QString& query) {
     return;
   }
   debouncer()->cancel();
+  m_waiting = false;
   const quint64 generation = ++m_searchGeneration;
   m_searching = true;
   context()->friends()->setSearchLoading(true);

@@ -77,6 +77,7 @@ private:
   quint64 m_searchGeneration = 0;
   ApiCall<QList<UserSearchResult>> m_search;
   bool m_searching = false;
+  bool m_waiting = false; // for the debounce
   QSet<QString> m_running;
 };
 

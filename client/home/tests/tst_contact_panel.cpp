@@ -115,6 +115,22 @@ private Q_SLOTS:
     QCOMPARE(panel.vm.searchState(), QStringLiteral("empty"));
   }
 
+  void aPanelClosedWhileASearchIsDueLeavesNothingLoading() {
+    TestClient client(m_service.baseUrl());
+    QVERIFY(client.signIn("ada"));
+    FriendsStore* friends = client.context()->friends();
+    {
+      ManualDebouncer debouncer;
+      ContactPanelViewModel vm;
+      vm.setSearchDebouncer(&debouncer);
+      vm.attach(client.context());
+      friends->setSearchQuery(QStringLiteral("bruno"));
+      QVERIFY(friends->searchLoading());
+    }
+    QVERIFY(!friends->searchLoading());
+    QCOMPARE(friends->searchQuery(), QStringLiteral("bruno")); // the query itself stays
+  }
+
   void theNewestQueryWins() {
     Panel panel(m_service.baseUrl());
     QVERIFY(panel.signIn("ada"));
