@@ -197,13 +197,13 @@ QVariantMap ContactPanelViewModel::personRow(const UserSummary& user) const {
           {QStringLiteral("presenceColor"), presence::color(status)}};
 }
 
-QVariantList ContactPanelViewModel::buttons(const QList<ActionButtonSpec>& specs) const {
+QVariantList ContactPanelViewModel::buttons(const QList<RowAction>& rowActions) const {
   QVariantList out;
-  for (const ActionButtonSpec& spec : specs) {
-    const bool running = isRunning(spec.action, spec.targetId);
-    out << QVariantMap{{QStringLiteral("action"), actionName(spec.action)},
-                       {QStringLiteral("targetId"), spec.targetId},
-                       {QStringLiteral("label"), translate(running ? spec.busyLabelKey : spec.labelKey)},
+  for (const RowAction& action : rowActions) {
+    const bool running = isRunning(action.action, action.targetId);
+    out << QVariantMap{{QStringLiteral("action"), actionName(action.action)},
+                       {QStringLiteral("targetId"), action.targetId},
+                       {QStringLiteral("label"), translate(running ? action.busyLabelKey : action.labelKey)},
                        {QStringLiteral("running"), running}};
   }
   return out;
@@ -286,11 +286,11 @@ QVariantMap ContactPanelViewModel::selected() const {
                             translate(QStringLiteral("social.conversationPanel.sharedServerMembers"),
                                       {{QStringLiteral("count"), server.memberCount}})}};
   row.insert(QStringLiteral("servers"), servers);
-  QList<ActionButtonSpec> actions;
+  QList<RowAction> actions;
   if (contact->isFriend)
-    actions << ActionButtonSpec{FriendAction::RemoveFriend, contact->userId,
-                                QStringLiteral("social.actions.removeFriend"),
-                                QStringLiteral("social.actions.removingFriend")};
+    actions << RowAction{FriendAction::RemoveFriend, contact->userId,
+                         QStringLiteral("social.actions.removeFriend"),
+                         QStringLiteral("social.actions.removingFriend")};
   row.insert(QStringLiteral("actions"), buttons(actions));
   row.insert(QStringLiteral("noSharedServerText"),
              translate(contact->isFriend ? QStringLiteral("social.conversationPanel.noSharedServerFriend")

@@ -69,7 +69,7 @@ private:
   void succeeded(FriendAction action, const QString& targetId, const QString& acceptedUserId,
                  const ApiCall<NoContent>& out);
   QVariantMap personRow(const UserSummary& user) const;
-  QVariantList buttons(const QList<ActionButtonSpec>& specs) const;
+  QVariantList buttons(const QList<RowAction>& rowActions) const;
   QString translate(const QString& key, const QVariantMap& params = {}) const;
 
   QPointer<Debouncer> m_debouncer;

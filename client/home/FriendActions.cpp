@@ -33,17 +33,17 @@ QString actionKey(FriendAction action, const QString& targetId) {
   return actionName(action) + QLatin1Char(':') + targetId;
 }
 
-ActionButtonSpec acceptButton(const QString& friendshipId) {
+RowAction acceptButton(const QString& friendshipId) {
   return {FriendAction::Accept, friendshipId, QStringLiteral("social.actions.accept"),
           QStringLiteral("social.actions.accepting")};
 }
 
-ActionButtonSpec rejectButton(const QString& friendshipId) {
+RowAction rejectButton(const QString& friendshipId) {
   return {FriendAction::Reject, friendshipId, QStringLiteral("social.actions.reject"),
           QStringLiteral("social.actions.reject")};
 }
 
-ActionButtonSpec withdrawButton(const QString& friendshipId) {
+RowAction withdrawButton(const QString& friendshipId) {
   return {FriendAction::Withdraw, friendshipId, QStringLiteral("social.actions.cancel"),
           QStringLiteral("social.actions.cancelling")};
 }
@@ -56,13 +56,12 @@ ResultActions resultActions(const UserSearchResult& result, bool hasDirectConver
   if (state == QLatin1String("friends")) {
     const QString label = hasDirectConversation ? QStringLiteral("social.actions.open")
                                                 : QStringLiteral("social.actions.startMessage");
-    out.buttons << ActionButtonSpec{FriendAction::OpenDirectMessage, userId, label, label};
+    out.buttons << RowAction{FriendAction::OpenDirectMessage, userId, label, label};
   } else if (state == QLatin1String("blocked")) {
     out.chipKey = QStringLiteral("social.state.blocked");
   } else if (state == QLatin1String("none") || state == QLatin1String("rejected")) {
-    out.buttons << ActionButtonSpec{FriendAction::SendRequest, userId,
-                                    QStringLiteral("social.actions.sendRequest"),
-                                    QStringLiteral("social.actions.sendingRequest")};
+    out.buttons << RowAction{FriendAction::SendRequest, userId, QStringLiteral("social.actions.sendRequest"),
+                             QStringLiteral("social.actions.sendingRequest")};
   } else if (state == QLatin1String("incoming") && hasFriendship) {
     out.buttons << acceptButton(*result.friendshipId) << rejectButton(*result.friendshipId);
   } else if (state == QLatin1String("outgoing") && hasFriendship) {

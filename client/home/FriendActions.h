@@ -17,24 +17,24 @@ std::optional<FriendAction> actionNamed(const QString& name);
 QString actionKey(FriendAction action, const QString& targetId);
 
 // One button of a person's row: what it runs on which id, and its labels (dictionary keys).
-struct ActionButtonSpec {
+struct RowAction {
   FriendAction action;
   QString targetId;
   QString labelKey;
   QString busyLabelKey; // the label while it runs; the plain label when it has none
-  bool operator==(const ActionButtonSpec&) const = default;
+  bool operator==(const RowAction&) const = default;
 };
 
 // What a search result offers, by its relationship state: buttons, or only a chip (a dictionary key).
 struct ResultActions {
-  QList<ActionButtonSpec> buttons;
+  QList<RowAction> buttons;
   QString chipKey;
 };
 // hasDirectConversation: a direct conversation with that friend exists (the button reads "open").
 ResultActions resultActions(const UserSearchResult& result, bool hasDirectConversation);
 
-ActionButtonSpec acceptButton(const QString& friendshipId);
-ActionButtonSpec rejectButton(const QString& friendshipId);
-ActionButtonSpec withdrawButton(const QString& friendshipId);
+RowAction acceptButton(const QString& friendshipId);
+RowAction rejectButton(const QString& friendshipId);
+RowAction withdrawButton(const QString& friendshipId);
 
 } // namespace murmela::home

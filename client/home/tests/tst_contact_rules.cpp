@@ -57,7 +57,7 @@ private Q_SLOTS:
       result.friendshipId = friendshipId;
     const ResultActions actions = resultActions(result, hasDirect);
     QStringList got;
-    for (const ActionButtonSpec& button : actions.buttons)
+    for (const RowAction& button : actions.buttons)
       got << actionName(button.action) + ':' + button.targetId + ':' + button.labelKey;
     QCOMPARE(got, buttons);
     QCOMPARE(actions.chipKey, chip);
