@@ -4,6 +4,7 @@
 #include "FakeHttpServer.h"
 #include "core/ClientContext.h"
 #include "core/api/AuthApi.h"
+#include "core/api/InviteApi.h"
 #include "core/api/MessageApi.h"
 #include "core/api/ServerApi.h"
 #include "core/api/StorageUpload.h"
@@ -156,6 +157,32 @@ private Q_SLOTS:
     QCOMPARE(body().value("content").toString(), QString());
     QVERIFY(body().value("replyToMessageId").isNull());
     QVERIFY(body().value("poll").toObject().value("durationHours").isNull());
+  }
+
+  // "." and ".." survive percent-encoding as dot segments; sent, they would reach another endpoint.
+  void dotSegmentInviteCodesAreRefusedBeforeAnyRequest_data() {
+    QTest::addColumn<QString>("code");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("dot dot") << QStringLiteral("..");
+  }
+  void dotSegmentInviteCodesAreRefusedBeforeAnyRequest() {
+    QFETCH(QString, code);
+    FakeHttpServer fake([](const FakeHttpServer::Request&) { return ok(); });
+    Client client(fake.baseUrl());
+    InviteApi* invites = client.context->inviteApi();
+    const auto get = invites->get(code);
+    const auto join = invites->join(code);
+    QVERIFY(await(get));
+    QVERIFY(await(join));
+    QVERIFY(get.error() && join.error());
+    QCOMPARE(join.error()->code, QStringLiteral("invites.not_found"));
+    QVERIFY(join.error()->hasAnswer()); // shown as the invite's own failure, not as a network fault
+    QCOMPARE(fake.requests().size(), 0);
+
+    // A code merely holding dots is an ordinary segment.
+    QVERIFY(await(invites->get(code + QStringLiteral("x"))));
+    QCOMPARE(fake.requests().size(), 1);
+    QCOMPARE(fake.requests().first().path, QByteArray("/api/invites/") + code.toUtf8() + "x");
   }
 
   void uploadFailureTextsByStatus_data() {
