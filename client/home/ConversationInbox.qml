@@ -82,60 +82,60 @@ Panel {
             }
         }
 
-        ListView {
-            id: list
-            objectName: "inboxList"
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: inboxModel.placeholder === ""
-            clip: true
-            spacing: 4
-            reuseItems: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: inboxModel.entries
-            Accessible.role: Accessible.List
-            Accessible.name: inboxModel.title
-            delegate: InboxRow {
-                width: ListView.view.width
-                onActivated: id => inboxModel.select(id)
+            ListView {
+                id: list
+                objectName: "inboxList"
+                anchors.fill: parent
+                clip: true
+                spacing: 4
+                boundsBehavior: Flickable.StopAtBounds
+                model: inboxModel.entries
+                Accessible.role: Accessible.List
+                Accessible.name: inboxModel.title
+                delegate: InboxRow {
+                    width: ListView.view.width
+                    onActivated: conversationId => inboxModel.select(conversationId)
+                }
             }
-        }
-
-        ColumnLayout {
-            objectName: "inboxPlaceholder"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            visible: inboxModel.placeholder !== ""
-            spacing: 8
-            Item { Layout.fillHeight: true }
-            InboxAvatar {
-                Layout.alignment: Qt.AlignHCenter
-                visible: inboxModel.placeholder === "noResults"
-                letters: "NS"
-                group: true
-                size: 44
+            // Over the (then empty) list: hiding the list would leave its rows out of step.
+            ColumnLayout {
+                objectName: "inboxPlaceholder"
+                anchors.fill: parent
+                visible: inboxModel.placeholder !== ""
+                spacing: 8
+                Item { Layout.fillHeight: true }
+                InboxAvatar {
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: inboxModel.placeholder === "noResults"
+                    letters: "NS"
+                    group: true
+                    size: 44
+                }
+                Text {
+                    objectName: "inboxPlaceholderTitle"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: inboxModel.placeholderTitle
+                    color: Theme.text
+                    font.family: Theme.fontDisplay
+                    font.pixelSize: Theme.fontSize
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: inboxModel.placeholderBody
+                    color: Theme.muted
+                    font.family: Theme.fontBody
+                    font.pixelSize: Theme.fontSizeSmall
+                    wrapMode: Text.Wrap
+                }
+                Item { Layout.fillHeight: true }
             }
-            Text {
-                objectName: "inboxPlaceholderTitle"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: inboxModel.placeholderTitle
-                color: Theme.text
-                font.family: Theme.fontDisplay
-                font.pixelSize: Theme.fontSize
-                font.bold: true
-                wrapMode: Text.Wrap
-            }
-            Text {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: inboxModel.placeholderBody
-                color: Theme.muted
-                font.family: Theme.fontBody
-                font.pixelSize: Theme.fontSizeSmall
-                wrapMode: Text.Wrap
-            }
-            Item { Layout.fillHeight: true }
         }
     }
 }
