@@ -72,7 +72,11 @@ Panel {
                 delegate: ActionButton {
                     required property var modelData
                     objectName: "inboxFilter-" + modelData.value
+                    // Three equal parts of the narrow column, whatever each label needs.
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    Layout.minimumWidth: 0
+                    horizontalPadding: 4
                     text: I18n.t(modelData.key)
                     kind: inboxModel.filter === modelData.value ? "primary" : "ghost"
                     Accessible.role: Accessible.RadioButton

@@ -6,6 +6,7 @@
 #include "core/session/AuthStore.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/FriendsStore.h"
+#include "core/state/KeyedListModel.h"
 #include "core/state/NotificationStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/VoiceRosterStore.h"
@@ -216,7 +217,7 @@ void ConversationInboxViewModel::refresh() {
       present.insert(summary.id);
     m_cache.removeIf([&](const auto& item) { return !present.contains(item.key()); });
   }
-  m_model->setItems(std::move(rows));
+  m_model->setRows(std::move(rows));
 
   const QString placeholder = !m_model->isEmpty()   ? QString()
                               : summaries.isEmpty() ? QStringLiteral("empty")

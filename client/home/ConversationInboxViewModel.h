@@ -14,7 +14,7 @@ namespace murmela::home {
 class ConversationInboxViewModel : public ContextBound {
   Q_OBJECT
   QML_ELEMENT
-  Q_PROPERTY(murmela::KeyedListModelBase* entries READ entries CONSTANT)
+  Q_PROPERTY(QAbstractItemModel* entries READ entries CONSTANT)
   // "all", "direct" or "group".
   Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
   Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
@@ -31,7 +31,7 @@ class ConversationInboxViewModel : public ContextBound {
 public:
   explicit ConversationInboxViewModel(QObject* parent = nullptr);
 
-  KeyedListModelBase* entries() const { return m_model; }
+  QAbstractItemModel* entries() const { return m_model; }
   const ConversationInboxModel& model() const { return *m_model; }
   QString filter() const { return m_filter; }
   void setFilter(const QString& filter);

@@ -41,6 +41,7 @@ DialogCard {
 
     GroupPickerViewModel {
         id: picker
+        objectName: "groupPickerViewModel"
         offeredUserIds: dialog.offeredUserIds
     }
 
@@ -61,8 +62,10 @@ DialogCard {
                     font.bold: true
                 }
             }
+            Item { Layout.fillWidth: true }
             Rectangle {
                 objectName: "groupPickerCount"
+                Layout.alignment: Qt.AlignBottom
                 implicitWidth: countText.implicitWidth + 16
                 implicitHeight: countText.implicitHeight + 8
                 radius: height / 2
