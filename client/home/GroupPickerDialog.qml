@@ -38,6 +38,9 @@ DialogCard {
     }
     // Escape, the backdrop and the cancel button all land here; a close after a submit is the caller's.
     onClosed: if (!dialog.submittedOnce) dialog.cancelled()
+    // A caller that succeeds closes the dialog as saving ends; one that fails leaves it open to retry or
+    // cancel.
+    onSavingChanged: if (!saving) Qt.callLater(() => { if (dialog.visible) dialog.submittedOnce = false })
 
     GroupPickerViewModel {
         id: picker

@@ -164,6 +164,21 @@ private Q_SLOTS:
     QTest::mouseClick(&client.window(), Qt::LeftButton, {}, QPoint(4, client.window().height() - 4));
     QTRY_VERIFY(!dialog->property("visible").toBool());
     QVERIFY(!social->newGroupDialogOpen());
+
+    // A refused request leaves it open; cancel then closes it for the shell too.
+    social->openNewGroupDialog();
+    QTRY_VERIFY(dialog->property("visible").toBool());
+    click(client.window(), client.find(QStringLiteral("groupPickerCheck-chen")));
+    client.network().failingPath = QStringLiteral("/api/conversations/group");
+    client.network().failing = true;
+    click(client.window(), confirm);
+    QTRY_VERIFY_WITH_TIMEOUT(!social->creatingGroup(), 15000);
+    QVERIFY(dialog->property("visible").toBool());
+    QTRY_VERIFY(!dialog->property("submittedOnce").toBool()); // ready for a cancel or another try
+    QTRY_VERIFY(client.find(QStringLiteral("groupPickerCancel"))->isEnabled());
+    click(client.window(), client.find(QStringLiteral("groupPickerCancel")));
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(!social->newGroupDialogOpen());
   }
 };
 
