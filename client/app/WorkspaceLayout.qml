@@ -85,7 +85,7 @@ Item {
         }
     }
 
-    Component { id: conversationList; ConversationListPlaceholder {} }
+    Component { id: conversationList; ConversationInbox {} }
     Component { id: conversationArea; ConversationAreaPlaceholder {} }
     Component { id: contactPanel; ContactPanel {} }
     Component { id: memberPanel; MemberPanelPlaceholder { serverId: layout.serverId } }

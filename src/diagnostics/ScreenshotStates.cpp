@@ -174,6 +174,8 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return voiceState(name, settings, window);
   if (name.startsWith(QLatin1String("settings-")))
     return settingsDialogState(settings, window, name.mid(9));
+  if (name == QLatin1String("group-picker"))
+    return groupPickerState(settings, window);
   if (name == QLatin1String("voice-member-menu"))
     return voiceMemberMenuState(settings, window);
   return std::nullopt;

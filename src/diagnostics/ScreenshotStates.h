@@ -43,6 +43,8 @@ ClientState settingsDialogState(const ScreenshotSettings& settings, QQuickWindow
 // The voice-joined state with the voice member menu opened on the second user.
 ClientState voiceMemberMenuState(const ScreenshotSettings& settings, QQuickWindow& window);
 
+// The home space with the new-group dialog open and bruno ticked (HomeState.cpp).
+ClientState groupPickerState(const ScreenshotSettings& settings, QQuickWindow& window);
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);
 
