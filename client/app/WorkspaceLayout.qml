@@ -7,6 +7,7 @@ import Murmela.Timeline
 import Murmela.Composer
 import Murmela.Sidebar
 import Murmela.Voice.Ui
+import Murmela.Home
 // Three columns over a bottom rail. Left: conversations (home) or the server's members; centre: the
 // conversation or the channel on stage; right: contacts (home) or the channel sidebar.
 Item {
@@ -85,7 +86,12 @@ Item {
     }
 
     Component { id: conversationList; ConversationListPlaceholder {} }
-    Component { id: conversationArea; ConversationAreaPlaceholder {} }
+    Component {
+        id: conversationArea
+        ConversationView {
+            composer: Component { ConversationComposer {} }
+        }
+    }
     Component { id: contactPanel; ContactPanelPlaceholder {} }
     Component { id: memberPanel; MemberPanelPlaceholder { serverId: layout.serverId } }
     Component {

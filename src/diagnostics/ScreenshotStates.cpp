@@ -176,6 +176,8 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return settingsDialogState(settings, window, name.mid(9));
   if (name == QLatin1String("voice-member-menu"))
     return voiceMemberMenuState(settings, window);
+  if (name == QLatin1String("group-rename"))
+    return groupRenameState(settings, window);
   return std::nullopt;
 }
 

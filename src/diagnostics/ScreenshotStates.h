@@ -25,7 +25,7 @@ struct ScreenshotSettings {
 
 // The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
 // controls, voice-joined, voice-room, voice-room-idle, dock, dock-presence, voice-member-menu,
-// settings-audio, settings-server, settings-security. Null for an unknown name.
+// settings-audio, settings-server, settings-security, group-rename. Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);
 
@@ -42,6 +42,9 @@ ClientState voiceState(const QString& name, const ScreenshotSettings& settings, 
 ClientState settingsDialogState(const ScreenshotSettings& settings, QQuickWindow& window, const QString& tab);
 // The voice-joined state with the voice member menu opened on the second user.
 ClientState voiceMemberMenuState(const ScreenshotSettings& settings, QQuickWindow& window);
+
+// ada's "Weekend Plans" open in the home space with its rename dialog shown (HomeState.cpp).
+ClientState groupRenameState(const ScreenshotSettings& settings, QQuickWindow& window);
 
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);
