@@ -35,10 +35,9 @@ bool overviewLoaded(ClientContext* context) {
 bool openIn(ConversationViewModel& view, ClientContext* context, const QString& conversationId) {
   context->workspace()->setActiveWorkspace(WorkspaceStore::friends);
   context->workspace()->setSelectedConversationId(conversationId);
-  if (view.conversationId() != conversationId)
-    return false;
-  QTRY_VERIFY_WITH_TIMEOUT(view.page()->loaded() && !view.loading(), 15000);
-  return context->conversations()->summary(conversationId) != nullptr;
+  return view.conversationId() == conversationId &&
+         QTest::qWaitFor([&] { return view.page()->loaded() && !view.loading(); }, 15000) &&
+         context->conversations()->summary(conversationId) != nullptr;
 }
 
 int sentWith(ClientContext* context, const QString& text) {
@@ -109,7 +108,7 @@ private Q_SLOTS:
       QVERIFY(view.conversationId().isEmpty());
       QVERIFY(view.fullyLoaded());
       QCOMPARE(view.introLine(), "@" + selection.mid(6));
-      QCOMPARE(view.draftServerLabel(), QStringLiteral("Murmela Lounge")); // servers not loaded: none
+      QCOMPARE(view.draftServerLabel(), QStringLiteral("Ortak sunucu yok")); // no server loaded here
     } else {
       QVERIFY(openIn(view, context, selection));
       QCOMPARE(context->conversations()->activeConversationId(), selection);
@@ -143,16 +142,17 @@ private Q_SLOTS:
 
     QVERIFY(openIn(view, context, direct));
     const int directMessages = view.page()->items().size();
-    const int before = client.network().finished;
+    // The held answers have arrived; released, they are handled at once.
+    QTRY_COMPARE(client.network().finished, int(client.network().sent().size()));
     client.network().release();
-    QTRY_VERIFY(client.network().finished >= before + 2);
-    QCoreApplication::processEvents();
 
     QCOMPARE(context->conversations()->activeConversationId(), direct);
     QVERIFY(!context->conversations()->pageOf(group)->loaded());
     QVERIFY(!context->conversations()->pageOf(group)->loading());
     QCOMPARE(view.page()->items().size(), directMessages);
     QCOMPARE(lastToast(context), QString());
+    // The network finds held replies among its children twice when it goes with them still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   // Each of these changes the service's data: a service of their own.
@@ -213,10 +213,9 @@ private Q_SLOTS:
     const auto overview = context->friendsApi()->getOverview();
     QVERIFY(await(overview) && overview.value());
     QCOMPARE(overview.value()->incomingRequests.size(), 1);
+    const QString dana = overview.value()->incomingRequests.first().user.userId;
     QVERIFY(await(context->friendsApi()->acceptRequest(overview.value()->incomingRequests.first().id)));
     QVERIFY(overviewLoaded(context));
-    const QString dana = service.ids().userIds.value("dana");
-    QVERIFY(!dana.isEmpty());
 
     ConversationViewModel view;
     view.attach(context);

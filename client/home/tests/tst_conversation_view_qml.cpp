@@ -77,7 +77,8 @@ private Q_SLOTS:
     client.window().requestActivate();
     field->forceActiveFocus();
     QTRY_VERIFY(field->hasActiveFocus());
-    QTest::keyClicks(&client.window(), "sent with enter");
+    for (const char key : QByteArray("sent with enter"))
+      QTest::keyClick(&client.window(), key);
     QCOMPARE(field->property("text").toString(), QStringLiteral("sent with enter"));
     QTest::keyClick(&client.window(), Qt::Key_Return);
     QCOMPARE(field->property("text").toString(), QString());
