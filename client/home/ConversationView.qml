@@ -290,7 +290,8 @@ Panel {
                 contentY = Math.max(0, Math.min(y, contentHeight - height))
                 autoScrolling = false
             }
-            function scrollToBottom() { place(contentHeight - height) }
+            // Deferred calls ask again: an older page asked for meanwhile wins.
+            function scrollToBottom() { if (followBottom) place(contentHeight - height) }
             function requestOlder() {
                 const before = contentHeight
                 if (conversationModel.loadOlder()) {

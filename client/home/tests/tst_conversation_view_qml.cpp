@@ -4,6 +4,7 @@
 #include "ServiceClient.h"
 #include "ShellTestClient.h"
 #include "core/state/ConversationStore.h"
+#include "core/state/ServerStore.h"
 #include "core/state/WorkspaceStore.h"
 
 #include <QtTest>
@@ -47,6 +48,8 @@ private Q_SLOTS:
     ClientContext* context = client.context();
     QVERIFY(client.show());
     QVERIFY(QTest::qWaitForWindowExposed(&client.window()));
+    // The start opens the first server; the home space is chosen after it.
+    QTRY_VERIFY_WITH_TIMEOUT(context->servers()->hasChannels(m_service.ids().lounge), 20000);
     context->workspace()->setActiveWorkspace(WorkspaceStore::friends);
     context->workspace()->setSelectedConversationId(group);
 
