@@ -14,6 +14,7 @@
 #include "core/state/WorkspaceStore.h"
 #include "home/ConversationComposerViewModel.h"
 #include "home/ConversationViewModel.h"
+#include "shell/Navigation.h"
 
 #include <QtTest>
 
@@ -319,6 +320,40 @@ private Q_SLOTS:
     QCOMPARE(view.title(), QStringLiteral("Autumn Plans"));
     QCOMPARE(view.subtitle(), QStringLiteral("3 members / group chat"));
     QCOMPARE(lastToast(context), QStringLiteral("Group name updated"));
+  }
+
+  void aCallJoinsFirstThenRingsTheOthers_data() {
+    QTest::addColumn<bool>("ringFails");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("rung") << false << "Group call notification sent";
+    QTest::newRow("refused") << true << "The call notification could not be sent.";
+  }
+  void aCallJoinsFirstThenRingsTheOthers() {
+    QFETCH(bool, ringFails);
+    TestClient client(m_service.baseUrl());
+    QVERIFY(client.signIn("ada"));
+    ClientContext* context = client.context();
+    QStringList steps;
+    auto& hooks = Navigation::of(context)->voiceHooks();
+    hooks.joinConversationVoice = [&](const QString& id) { steps << "join " + id; };
+    hooks.refreshConversationVoiceParticipants = [&](const QString& id) { steps << "refresh " + id; };
+    hooks.pingConversationVoice = [&](const QString& id) {
+      steps << "ping " + id;
+      return ringFails ? ApiCall<NoContent>::failed(ApiError::withMessage(500, {}))
+                       : ApiCall<NoContent>::resolved({});
+    };
+    ConversationViewModel view;
+    view.attach(context);
+    const QString group = m_service.ids().weekendPlans;
+    QVERIFY(openIn(view, context, group));
+    steps.clear();
+
+    view.call();
+    QStringList expected{"join " + group, "refresh " + group, "ping " + group};
+    if (!ringFails)
+      expected << "refresh " + group;
+    QCOMPARE(steps, expected);
+    QTEST(lastToast(context), "toast");
   }
 
   void nothingIsSentWithoutTextOrPlace() {
