@@ -86,7 +86,13 @@ Item {
     }
 
     Component { id: conversationList; ConversationInbox {} }
-    Component { id: conversationArea; ConversationAreaPlaceholder {} }
+    Component {
+        id: conversationArea
+        ConversationView {
+            composer: Component { ConversationComposer {} }
+            inviteCard: Component { InviteCard {} }
+        }
+    }
     Component { id: contactPanel; ContactPanel {} }
     Component { id: memberPanel; MemberPanelPlaceholder { serverId: layout.serverId } }
     Component {

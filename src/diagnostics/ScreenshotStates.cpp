@@ -178,6 +178,12 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return groupPickerState(settings, window);
   if (name == QLatin1String("voice-member-menu"))
     return voiceMemberMenuState(settings, window);
+  if (name == QLatin1String("group-rename"))
+    return groupRenameState(settings, window);
+  if (name == QLatin1String("home"))
+    return homeState(settings, window);
+  if (name == QLatin1String("home-empty"))
+    return homeEmptyState(settings, window);
   return std::nullopt;
 }
 

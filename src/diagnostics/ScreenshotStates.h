@@ -25,7 +25,7 @@ struct ScreenshotSettings {
 
 // The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
 // controls, voice-joined, voice-room, voice-room-idle, dock, dock-presence, voice-member-menu,
-// settings-audio, settings-server, settings-security. Null for an unknown name.
+// settings-audio, settings-server, settings-security, group-rename. Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);
 
@@ -45,6 +45,13 @@ ClientState voiceMemberMenuState(const ScreenshotSettings& settings, QQuickWindo
 
 // The home space with the new-group dialog open and bruno ticked (HomeState.cpp).
 ClientState groupPickerState(const ScreenshotSettings& settings, QQuickWindow& window);
+// ada's "Weekend Plans" open in the home space with its rename dialog shown (HomeState.cpp).
+ClientState groupRenameState(const ScreenshotSettings& settings, QQuickWindow& window);
+// ada's "Weekend Plans" with its server invite card, beside the inbox and the contact panel; and the home
+// space with nothing selected.
+ClientState homeState(const ScreenshotSettings& settings, QQuickWindow& window);
+ClientState homeEmptyState(const ScreenshotSettings& settings, QQuickWindow& window);
+
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);
 
