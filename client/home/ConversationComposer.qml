@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Murmela.I18n
-import Murmela.Core
 import Murmela.Controls
 import Murmela.Home
 // The conversation's text field: Enter sends, Shift+Enter breaks the line. The attach, GIF and emoji
@@ -48,12 +47,11 @@ Item {
                 id: row
                 anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 6 }
                 spacing: 4
-                ActionButton {
+                IconButton {
                     objectName: "composerAttach"
-                    text: "+"
-                    kind: "ghost"
+                    iconName: "plus"
                     enabled: false
-                    Accessible.name: I18n.t("social.friendsCenter.attachOptionsAria")
+                    toolTip: I18n.t("social.friendsCenter.attachOptionsAria")
                 }
                 Flickable {
                     id: scroller
@@ -107,19 +105,17 @@ Item {
                         }
                     }
                 }
-                ActionButton {
+                IconButton {
                     objectName: "composerGif"
-                    text: "GIF"
-                    kind: "ghost"
+                    iconName: "image-play"
                     enabled: false
-                    Accessible.name: text
+                    toolTip: I18n.t("chat.addGif")
                 }
-                ActionButton {
+                IconButton {
                     objectName: "composerEmoji"
-                    text: "☺"
-                    kind: "ghost"
+                    iconName: "smile"
                     enabled: false
-                    Accessible.name: text
+                    toolTip: I18n.t("chat.emoji")
                 }
                 ActionButton {
                     objectName: "conversationSend"

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Murmela.I18n
-import Murmela.Core
 import Murmela.Controls
 import Murmela.Home
 // The centre of the home space: the open conversation's header, messages and composer, a draft for a

@@ -146,9 +146,10 @@ void seedSocial(ServiceContext& ctx) {
   // A server invite as the service writes one when it is sent to a conversation.
   const QString games = ctx.db.scalar("SELECT id FROM servers WHERE name = 'Game Night'").toString();
   if (!games.isEmpty()) {
-    ctx.db.exec("INSERT INTO invites (id, server_id, code, creator_id, expires_at, max_uses, created_at) VALUES "
-                "(?, ?, 'game-night-crew', ?, NULL, NULL, ?)",
-                {newId(), games, bruno, nowIso()});
+    ctx.db.exec(
+        "INSERT INTO invites (id, server_id, code, creator_id, expires_at, max_uses, created_at) VALUES "
+        "(?, ?, 'game-night-crew', ?, NULL, NULL, ?)",
+        {newId(), games, bruno, nowIso()});
     write(ctx, group, bruno, "murmela-invite:game-night-crew");
   }
   write(ctx, group, bruno, "Works for me.");

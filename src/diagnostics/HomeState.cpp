@@ -93,7 +93,7 @@ ClientState homeState(const ScreenshotSettings& settings, QQuickWindow& window) 
             if (!workspace.ready(context) || !showWeekendPlans(context, window))
               return false;
             // The invite card has its server's details.
-            QObject* card = findInWindow(window, QStringLiteral("inviteServerName"));
+            QQuickItem* card = findItemInWindow(window, QStringLiteral("inviteServerName"));
             return card && !card->property("text").toString().isEmpty();
           }};
 }
