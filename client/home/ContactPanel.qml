@@ -56,6 +56,10 @@ Panel {
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        function showSearch() {
+            contentY = Math.max(0, Math.min(findCard.y, contentHeight - height))
+        }
+        onContentHeightChanged: if (searchField.activeFocus) showSearch()
 
         ColumnLayout {
             id: column
@@ -119,6 +123,7 @@ Panel {
 
             // Find people
             Card {
+                id: findCard
                 SectionLabel { text: I18n.t("social.conversationPanel.findUserKicker") }
                 Title { text: I18n.t("social.conversationPanel.findUserTitle") }
                 InputField {
@@ -129,6 +134,8 @@ Panel {
                     Accessible.name: I18n.t("social.search.aria")
                     text: FriendsStore.searchQuery
                     onTextEdited: FriendsStore.searchQuery = text
+                    // The results grow below the field, under the fold: keep the section in view while typing.
+                    onActiveFocusChanged: if (activeFocus) scroller.showSearch()
                 }
                 Body {
                     objectName: "searchStatus"
