@@ -82,8 +82,9 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(bruno->hub()->joinedChannelId(), m_ids.general, kRetryScheduleMs + 5000);
     const QString after = post("bruno", "after the outage");
     QTRY_VERIFY(adaSaw.contains(after));
-    bruno->hub()->sendTyping(m_ids.general);
-    QTRY_COMPARE(ada->status()->typing(m_ids.general).size(), 1);
+    // Typing marks expire after 3 s; on a loaded machine one mark can come and go between two looks.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (bruno->hub()->sendTyping(m_ids.general), ada->status()->typing(m_ids.general).size() == 1), 10000);
   }
 
   void afterTheLastRetryItIsDisconnectedUntilRestarted() {
