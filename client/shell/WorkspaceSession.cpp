@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QPointer>
 #include <QQmlContext>
+#include <algorithm>
 
 namespace murmela {
 
@@ -140,8 +141,18 @@ void WorkspaceSession::keepHomeSelectionValid() {
   WorkspaceStore* workspace = context()->workspace();
   const QList<ConversationSummary>& conversations = context()->conversations()->summaries();
   if (const auto& contact = workspace->selectedDirectContact()) {
-    if (contact->directConversationId)
+    if (contact->directConversationId) {
       workspace->setSelectedConversationId(contact->directConversationId);
+      return;
+    }
+    // The other side may start the conversation this draft waits for; its messages then show here live.
+    const auto started = std::find_if(conversations.begin(), conversations.end(), [&](const auto& c) {
+      return c.type != QLatin1String("group") &&
+             std::any_of(c.members.begin(), c.members.end(),
+                         [&](const ConversationMember& m) { return m.userId == contact->userId; });
+    });
+    if (started != conversations.end())
+      workspace->updateSelectedDirectConversationId(contact->userId, started->id);
     return;
   }
   const std::optional<QString>& selected = workspace->selectedConversationId();

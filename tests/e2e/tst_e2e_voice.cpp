@@ -1,8 +1,9 @@
 // Two real client processes, ada and bruno, join the same voice channel by clicking its row, found on the
 // accessibility bus as a screen reader finds it. Each has a microphone of its own (PulseAudio sine sources
-// of different pitch) and speakers of its own (null sinks): each sidebar lists both, each client's
-// speakers carry the other's tone and not its own, and a server mute set and lifted mid-call stops and
-// restores bruno's tone at ada's, as do bruno's own mute button and ada's deafen button in their docks.
+// of different pitch) and speakers of its own (null sinks): each sidebar lists both, and so does that of a
+// third client who stays out; each client's speakers carry the other's tone and not its own, and a server
+// mute set and lifted mid-call stops and restores bruno's tone at ada's, as do bruno's own mute button and
+// ada's deafen button in their docks.
 #include "VoiceDesktop.h"
 
 #include <QGuiApplication>
@@ -32,11 +33,14 @@ private Q_SLOTS:
     Pulse pulse;
     Client ada{"ada", "e2e_ada_mic", "e2e_ada_speakers", 440, nullptr, {}};
     Client bruno{"bruno", "e2e_bruno_mic", "e2e_bruno_speakers", 1000, nullptr, {}};
-    for (const Client* c : {&ada, &bruno})
+    // Chen stays out of the call and only watches the sidebar.
+    Client chen{"chen", "e2e_chen_mic", "e2e_chen_speakers", 700, nullptr, {}};
+    for (const Client* c : {&ada, &bruno, &chen})
       QVERIFY(addDevices(pulse, *c));
-    StopClients stop{{&ada, &bruno}};
+    StopClients stop{{&ada, &bruno, &chen}};
     QVERIFY2(start(ada), qPrintable(output(ada)));
     QVERIFY2(start(bruno), qPrintable(output(bruno)));
+    QVERIFY2(start(chen), qPrintable(output(chen)));
 
     for (Client* c : {&ada, &bruno}) {
       const auto row = waitForControl(c->pid(), "push button", "^Quiet Room$");
@@ -47,8 +51,8 @@ private Q_SLOTS:
       QVERIFY2(waitForControl(c->pid(), "list item", c->name == "ada" ? "^Ada Lovelace$" : "^Bruno$"),
                qPrintable(output(*c)));
     }
-    // Both sidebars list both.
-    for (Client* c : {&ada, &bruno}) {
+    // Every sidebar lists both, also that of a member who did not join.
+    for (Client* c : {&ada, &bruno, &chen}) {
       QVERIFY2(waitForControl(c->pid(), "list item", "^Ada Lovelace$"), qPrintable(output(*c)));
       QVERIFY2(waitForControl(c->pid(), "list item", "^Bruno$"), qPrintable(output(*c)));
     }

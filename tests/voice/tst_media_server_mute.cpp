@@ -1,10 +1,8 @@
-#include "HeardAudio.h"
 #include "RtcTestClient.h"
 #include "Scenario.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
-#include "voice/engine/EngineMediaRoom.h"
-#include "voice/engine/LiveKitEngine.h"
+#include "ToneClients.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -38,38 +36,6 @@ std::optional<bool> nextMicrophoneMute(RtcTestClient& client, const QString& ide
   return std::nullopt;
 }
 
-// One voice client: an engine room fed with a steady tone, keeping what it hears of the other.
-struct Client {
-  explicit Client(double toneHz) : frequency(toneHz) { room.setRemoteAudioSink(heard); }
-
-  void feed() {
-    AudioFrame frame;
-    frame.samples.resize(AudioFrame::kSamplesPer10Ms);
-    for (int16_t& s : frame.samples) {
-      s = int16_t(9000 * std::sin(phase));
-      phase += 2 * std::numbers::pi * frequency / AudioFrame::kSampleRate;
-    }
-    phase = std::fmod(phase, 2 * std::numbers::pi);
-    room.pushMicrophoneFrame(frame);
-  }
-
-  // The frames heard from index `from` on (the last 100 ms when none is given).
-  std::vector<int16_t> heardSince(qsizetype from = -1) const { return heard->since(from); }
-  bool hearsTone(double hz) const {
-    const std::vector<int16_t> block = heardSince();
-    return heard->size() > 20 && rms(block) > 1000 && power(block, hz) > 20 * power(block, frequency);
-  }
-  std::optional<TrackPublication> microphoneOf(const QString& identity) const {
-    const auto p = room.remoteParticipant(identity);
-    return p ? p->publication(TrackSource::Microphone) : std::nullopt;
-  }
-
-  EngineMediaRoom room{LiveKitEngine::shared()};
-  double frequency;
-  double phase = 0;
-  std::shared_ptr<Heard> heard = std::make_shared<Heard>();
-};
-
 } // namespace
 
 // A server voice mute as the others hear it: two engine clients through the service's media gateway and
@@ -101,36 +67,15 @@ private slots:
     QVERIFY(
         observer.open(QUrl(observerGrant.value("url").toString()), observerGrant.value("token").toString()));
 
-    Client owner(440), member(660);
+    ToneClient owner(440), member(660);
     for (auto [client, account] : {std::pair{&owner, &m_owner}, std::pair{&member, &m_member}}) {
       const Reply grant = joinVoice(*account);
       QCOMPARE(grant.status, 200);
       QVERIFY(grant.object().value("canPublishMicrophone").toBool());
-      QSignalSpy connected(&client->room, &MediaRoom::connected);
-      QSignalSpy failed(&client->room, &MediaRoom::connectFailed);
-      client->room.connect(grant.object().value("url").toString(), grant.object().value("token").toString());
-      QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() || !failed.isEmpty(), 20000);
-      QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
-      QSignalSpy published(&client->room, &MediaRoom::localTrackPublished);
-      client->room.publishMicrophone();
-      QVERIFY(published.wait(20000));
+      const QString failure = client->connectAndPublish(grant.object());
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    // Fed by the clock rather than by timer ticks, as a loaded machine delivers ticks late.
-    QTimer feeder;
-    feeder.setTimerType(Qt::PreciseTimer);
-    feeder.setInterval(5);
-    QElapsedTimer clock;
-    qint64 framesFed = 0;
-    connect(&feeder, &QTimer::timeout, this, [&] {
-      const qint64 due = clock.elapsed() / 10;
-      framesFed = std::max(framesFed, due - 5);
-      for (; framesFed < due; ++framesFed) {
-        owner.feed();
-        member.feed();
-      }
-    });
-    clock.start();
-    feeder.start();
+    ClockFeeder feeder{&owner, &member};
     for (auto [listener, talker] : {std::pair{&owner, &m_member}, std::pair{&member, &m_owner}}) {
       QTRY_VERIFY_WITH_TIMEOUT(listener->microphoneOf(talker->userId).has_value(), 20000);
       listener->room.startAudio(talker->userId, TrackSource::Microphone);

@@ -1,10 +1,8 @@
-#include "HeardAudio.h"
 #include "HubTestClient.h"
 #include "Scenario.h"
 #include "ServiceClient.h"
 #include "ServiceProcess.h"
-#include "voice/engine/EngineMediaRoom.h"
-#include "voice/engine/LiveKitEngine.h"
+#include "ToneClients.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -19,33 +17,6 @@
 using namespace murmela::testing;
 using namespace murmela::voice;
 using namespace murmela::voice::testing;
-
-namespace {
-
-// One voice client: an engine room fed with a steady tone, keeping what it hears of the other.
-struct Client {
-  Client(double toneHz) : frequency(toneHz) { room.setRemoteAudioSink(heard); }
-
-  void feed() {
-    AudioFrame frame;
-    frame.samples.resize(AudioFrame::kSamplesPer10Ms);
-    for (int16_t& s : frame.samples) {
-      s = int16_t(9000 * std::sin(phase));
-      phase += 2 * std::numbers::pi * frequency / AudioFrame::kSampleRate;
-    }
-    phase = std::fmod(phase, 2 * std::numbers::pi);
-    room.pushMicrophoneFrame(frame);
-  }
-
-  std::vector<int16_t> recent() const { return heard->recent(); }
-
-  EngineMediaRoom room{LiveKitEngine::shared()};
-  double frequency;
-  double phase = 0;
-  std::shared_ptr<Heard> heard = std::make_shared<Heard>();
-};
-
-} // namespace
 
 // Two engine clients in one room through the service's media gateway and Janus: each hears the
 // other's tone, mute silences it, the gateway names the talker, and leaving is seen by the other.
@@ -65,38 +36,15 @@ private slots:
   }
 
   void twoClientsHearEachOther() {
-    Client ada(440), bruno(660);
+    ToneClient ada(440), bruno(660);
     for (auto [client, account] : {std::pair{&ada, &m_ada}, std::pair{&bruno, &m_bruno}}) {
       const Reply grant = m_api->post("/api/channels/" + m_server.voiceChannelId + "/voice/join",
                                       QJsonObject{}, account->accessToken);
       QCOMPARE(grant.status, 200);
-      QSignalSpy connected(&client->room, &MediaRoom::connected);
-      QSignalSpy failed(&client->room, &MediaRoom::connectFailed);
-      client->room.connect(grant.object().value("url").toString(), grant.object().value("token").toString());
-      QTRY_VERIFY_WITH_TIMEOUT(!connected.isEmpty() || !failed.isEmpty(), 20000);
-      QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
-      QSignalSpy published(&client->room, &MediaRoom::localTrackPublished);
-      client->room.publishMicrophone();
-      QVERIFY(published.wait(20000));
+      const QString failure = client->connectAndPublish(grant.object());
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    // Fed by the clock rather than by timer ticks: on a loaded machine ticks come late, and a talker
-    // whose microphone runs dry sends silence, which the gateway rightly does not count as talking.
-    QTimer feeder;
-    feeder.setTimerType(Qt::PreciseTimer);
-    feeder.setInterval(5);
-    QElapsedTimer clock;
-    qint64 framesFed = 0;
-    connect(&feeder, &QTimer::timeout, this, [&] {
-      const qint64 due = clock.elapsed() / 10;
-      // A long stall is not made up in one burst: the engine's queue would drop most of it anyway.
-      framesFed = std::max(framesFed, due - 5);
-      for (; framesFed < due; ++framesFed) {
-        ada.feed();
-        bruno.feed();
-      }
-    });
-    clock.start();
-    feeder.start();
+    ClockFeeder feeder{&ada, &bruno};
     for (auto [listener, talker, account] :
          {std::tuple{&ada, &bruno, &m_bruno}, std::tuple{&bruno, &ada, &m_ada}}) {
       QTRY_VERIFY_WITH_TIMEOUT(listener->room.remoteParticipant(account->userId).has_value(), 20000);

@@ -1,7 +1,9 @@
 // The workspace page's start against the local service with the demo data, rendered offscreen: the
-// four loads, the hub, the first server; a start whose server list fails; answers after the page closed.
+// four loads, the hub, the first server; a start whose server list fails; answers after the page closed;
+// a drafted contact who starts the conversation first.
 #include "ServiceProcess.h"
 #include "ShellTestClient.h"
+#include "core/api/ConversationApi.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/FriendsStore.h"
 #include "core/state/HubStatusStore.h"
@@ -164,6 +166,31 @@ private Q_SLOTS:
     page.reset();
     QCOMPARE(context->hubStatus()->status(), QStringLiteral("disconnected"));
     QVERIFY(!context->notifications()->hydrated());
+  }
+
+  void aDraftFollowsTheConversationTheOtherSideStarts() {
+    TestClient ada(m_service.baseUrl());
+    QVERIFY(ada.signIn(QStringLiteral("ada")));
+    ClientContext* context = ada.context();
+    auto page = std::make_unique<WorkspaceSession>(context, nullptr);
+    QSignalSpy started(page.get(), &WorkspaceSession::started);
+    QVERIFY(started.wait(20000));
+    TestClient chen(m_service.baseUrl());
+    QVERIFY(chen.signIn(QStringLiteral("chen")));
+
+    // Other direct conversations of the user leave the draft where it is.
+    WorkspaceStore* workspace = context->workspace();
+    workspace->setActiveWorkspace(WorkspaceStore::friends);
+    workspace->setSelectedDirectContact(DirectContact{chen.userId(), std::nullopt});
+    QVERIFY(!context->conversations()->summaries().isEmpty());
+    QVERIFY(workspace->selectedDirectContact());
+    QVERIFY(!workspace->selectedConversationId());
+
+    const auto made = chen.context()->conversationApi()->createDirectConversation(ada.userId());
+    QVERIFY(await(made) && made.value());
+    QTRY_COMPARE_WITH_TIMEOUT(workspace->selectedConversationId(), std::optional<QString>(made.value()->id),
+                              10000);
+    QVERIFY(!workspace->selectedDirectContact());
   }
 };
 

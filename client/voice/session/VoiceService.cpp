@@ -232,10 +232,9 @@ void VoiceService::onGrant(const JoinRequest& join, const QJsonValue& answer) {
 void VoiceService::onConnected(const JoinRequest& join, MediaRoom* room) {
   if (room != m_room)
     return;
-  writeVoiceResume(m_context->sessionStorage(), {join.scope, join.roomId,
-                                                 join.scope == kChannel && !activeVoiceServerId().isEmpty()
-                                                     ? std::optional(activeVoiceServerId())
-                                                     : std::nullopt});
+  const QString serverId = join.scope == kChannel ? activeVoiceServerId() : QString();
+  writeVoiceResume(m_context->sessionStorage(),
+                   {join.scope, join.roomId, serverId.isEmpty() ? std::nullopt : std::optional(serverId)});
   const MediaParticipant local = room->localParticipant();
   m_store->addParticipant(participantFromMedia(local));
   refreshParticipantFlags(local);

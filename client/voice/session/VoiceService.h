@@ -137,7 +137,6 @@ private:
   std::optional<bool> m_appliedEnabled;
   bool m_manualMute = false;
   bool m_pushToTalkPressed = false;
-  bool m_ownMonitor = false;
 };
 
 } // namespace murmela::voice
