@@ -15,6 +15,9 @@ Column {
             required property string message
             required property string type
             objectName: "toast-" + type
+            // Screen readers announce it; a plain Text is not exposed to them.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: message
             width: stack.width
             height: row.implicitHeight + 20
             radius: Theme.radius

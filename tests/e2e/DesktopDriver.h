@@ -70,6 +70,30 @@ inline std::optional<QRect> waitForControl(qint64 pid, const QString& role, cons
   return std::nullopt;
 }
 
+// Looks for a control in the background from its start on, so that one showing only briefly (a toast)
+// is not missed between two probes.
+class ControlWatch {
+public:
+  ControlWatch(qint64 pid, const QString& role, const QString& pattern, int seconds = 30) :
+      m_seconds(seconds) {
+    m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(UI_PROBE), QString::number(pid), role,
+                                                         pattern, QString::number(seconds)});
+  }
+  ~ControlWatch() {
+    m_process.kill();
+    m_process.waitForFinished();
+  }
+  bool seen() {
+    QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, (m_seconds + 15) * 1000);
+    return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit &&
+           m_process.exitCode() == 0;
+  }
+
+private:
+  QProcess m_process;
+  int m_seconds;
+};
+
 // At the control's centre, or dx pixels from its left edge.
 inline bool click(const QRect& rect, int dx = -1) {
   const QPoint at(dx < 0 ? rect.center().x() : rect.x() + dx, rect.center().y());

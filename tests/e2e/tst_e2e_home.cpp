@@ -108,9 +108,9 @@ private Q_SLOTS:
              qPrintable(output(chen)));
 
     // Chen calls; dana is invited, joins, and both count two in voice.
+    ControlWatch invitation(dana.pid(), "*", "^Chen Wei is inviting you to voice chat");
     QVERIFY2(press(chen, "push button", "^Call$"), qPrintable(output(chen)));
-    QVERIFY2(waitForControl(dana.pid(), "*", "^Chen Wei is inviting you to voice chat"),
-             qPrintable(output(dana)));
+    QVERIFY2(invitation.seen(), qPrintable(output(dana)));
     QVERIFY2(press(dana, "push button", "^Join$"), qPrintable(output(dana)));
     for (Client* c : {&chen, &dana})
       QVERIFY2(waitForControl(c->pid(), "label", "^In voice 2$"), qPrintable(output(*c)));

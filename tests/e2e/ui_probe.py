@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Finds a control of a running program through the desktop's accessibility bus, as a screen reader would.
 
-usage: ui_probe.py PID ROLE NAME_PATTERN
+usage: ui_probe.py PID ROLE NAME_PATTERN [WAIT_SECONDS]
 Prints "x y width height" (screen coordinates) of the first showing control of that process whose role
 name is ROLE (for example "push button", "list item", "text"; "*" for any) and whose accessible name matches the
-regular expression NAME_PATTERN. Exits 1 when there is none, 2 when the bus cannot be read.
+regular expression NAME_PATTERN. Exits 1 when there is none, 2 when the bus cannot be read. With WAIT_SECONDS
+it keeps looking until the control shows or the time is up, which catches short-lived controls (toasts).
 """
 import re
 import sys
+import time
 
 try:
     import pyatspi
@@ -44,23 +46,34 @@ def find(node, role, pattern, depth=0):
     return None
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    pid, role, pattern = int(sys.argv[1]), sys.argv[2], re.compile(sys.argv[3])
-    try:
-        desktop = pyatspi.Registry.getDesktop(0)
-        applications = [app for app in desktop if app is not None and app.get_process_id() == pid]
-    except Exception as error:
-        print(f"the accessibility bus cannot be read: {error}", file=sys.stderr)
-        return 2
+def look(pid, role, pattern):
+    desktop = pyatspi.Registry.getDesktop(0)
+    applications = [app for app in desktop if app is not None and app.get_process_id() == pid]
     for app in applications:
         extents = find(app, role, pattern)
         if extents is not None:
+            return extents
+    return None
+
+
+def main():
+    if len(sys.argv) not in (4, 5):
+        print(__doc__, file=sys.stderr)
+        return 2
+    pid, role, pattern = int(sys.argv[1]), sys.argv[2], re.compile(sys.argv[3])
+    deadline = time.monotonic() + (float(sys.argv[4]) if len(sys.argv) == 5 else 0)
+    while True:
+        try:
+            extents = look(pid, role, pattern)
+        except Exception as error:
+            print(f"the accessibility bus cannot be read: {error}", file=sys.stderr)
+            return 2
+        if extents is not None:
             print(extents.x, extents.y, extents.width, extents.height)
             return 0
-    return 1
+        if time.monotonic() >= deadline:
+            return 1
+        time.sleep(0.05)
 
 
 if __name__ == "__main__":
