@@ -7,6 +7,7 @@
 #include "DemoService.h"
 #include "QuickTestSetup.h"
 #include "ShellTestClient.h"
+#include "core/api/ConversationApi.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/WorkspaceStore.h"
 #include "shell/Navigation.h"
@@ -66,11 +67,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   ClientContext* context = client.context();
+  // The workspace's start loads the conversations; a selection made before they are in is replaced.
+  QElapsedTimer starting;
+  starting.start();
+  while (starting.elapsed() < 20000 && !(context->conversations()->summary(conversations[0]) &&
+                                         context->conversations()->summary(conversations[1])))
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
   Navigation::of(context)->selectHome();
   const long before = residentKiB();
 
   QQuickWindow& window = client.window();
-  QList<qint64> samples;
+  QList<qint64> samples, loads;
   int missed = 0;
   for (int i = 0; i < opens; ++i) {
     const QString id = conversations[i % 2];
@@ -92,15 +99,30 @@ int main(int argc, char** argv) {
       continue;
     }
     QObject::disconnect(watch);
+    loads << clock.nsecsElapsed() / 1000;
     QSignalSpy frame(&window, &QQuickWindow::frameSwapped);
     window.update();
     frame.wait(1000);
     samples << clock.nsecsElapsed() / 1000;
   }
+  // The service's part: the same two reads alone, without the screen.
+  QList<qint64> reads;
+  for (int i = 0; i < 10; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    auto summary = context->conversationApi()->getConversation(conversations[i % 2]);
+    auto messagesPage = context->conversationApi()->getMessages(conversations[i % 2]);
+    while (clock.elapsed() < 10000 && !(summary.isFinished() && messagesPage.isFinished()))
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    reads << clock.nsecsElapsed() / 1000;
+  }
   std::printf("== bench_conversation_open (%s): %d opens of 2 conversations with %d+ messages\n",
               qPrintable(QGuiApplication::platformName()), opens, messages);
   std::printf("click to first page shown: p50 %.1f ms, p99 %.1f ms (target < 150 ms)\n",
               percentile(samples, 0.5) / 1000.0, percentile(samples, 0.99) / 1000.0);
+  std::printf("  of which the two reads and storing the page: p50 %.1f ms, p99 %.1f ms\n",
+              percentile(loads, 0.5) / 1000.0, percentile(loads, 0.99) / 1000.0);
+  std::printf("  the two reads alone: p50 %.1f ms\n", percentile(reads, 0.5) / 1000.0);
   std::printf("opens that did not finish within 10 s: %d\n", missed);
   std::printf("resident size: %ld KiB signed in, %ld KiB after the opens\n", before, residentKiB());
   return 0;

@@ -277,66 +277,98 @@ Panel {
             }
         }
 
-        // The messages, oldest first; new ones pull the list to the bottom, an older page keeps the top
-        // message where it was.
-        Flickable {
+        // The messages, oldest first, only the rows on screen built; new ones pull the list to the bottom,
+        // an older page keeps the top message where it was.
+        ListView {
             id: messageList
             objectName: "conversationMessages"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: conversationModel.hasSelection
             clip: true
-            contentWidth: width
-            contentHeight: messageColumn.height
+            model: messages
+            spacing: 2
             boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            cacheBuffer: 400
             ScrollBar.vertical: ScrollBar {}
 
             readonly property var messages: conversationModel.page ? conversationModel.page.messages : null
             property bool followBottom: true
-            property bool keepTop: false
-            property real heightBefore: 0
-            property bool autoScrolling: false
+            // False from a switch until the first page is placed, so that placing it loads nothing older.
+            property bool ready: false
             property string lastId: ""
+            // The row kept in place while an older page comes in above it (and the header changes with
+            // it), and its offset from the top; the reader's own scrolling lets it go.
+            property string pinId: ""
+            property real pinOffset: 0
 
-            function place(y) {
-                autoScrolling = true
-                contentY = Math.max(0, Math.min(y, contentHeight - height))
-                autoScrolling = false
-            }
+            function distanceToBottom() { return (originY + contentHeight) - (contentY + height) }
             // Deferred calls ask again: an older page asked for meanwhile wins.
-            function scrollToBottom() { if (followBottom) place(contentHeight - height) }
-            function requestOlder() {
-                const before = contentHeight
-                if (conversationModel.loadOlder()) {
-                    keepTop = true
-                    followBottom = false
-                    heightBefore = before
-                }
+            function scrollToBottom() {
+                if (followBottom && pinId === "")
+                    positionViewAtEnd()
             }
             function newestId() {
                 return messages && messages.count > 0 ? messages.get(messages.count - 1).id : ""
             }
+            // The first message row on screen (below the header), or -1.
+            function topVisibleRow() {
+                forceLayout()
+                const y = Math.max(contentY, headerItem ? headerItem.y + headerItem.height : contentY)
+                return indexAt(0, y + 1)
+            }
+            function requestOlder() {
+                const top = topVisibleRow()
+                if (top >= 0) {
+                    const item = itemAtIndex(top)
+                    pinId = messages.get(top).id
+                    pinOffset = item ? item.y - contentY : 0
+                }
+                if (conversationModel.loadOlder())
+                    followBottom = false
+                else
+                    pinId = ""
+            }
+            function keepPinned() {
+                if (pinId === "" || !messages || moving)
+                    return
+                const row = messages.indexOfKey(pinId)
+                if (row < 0) {
+                    pinId = ""
+                    return
+                }
+                forceLayout()
+                let item = itemAtIndex(row)
+                if (!item) {
+                    positionViewAtIndex(row, ListView.Beginning)
+                    forceLayout()
+                    item = itemAtIndex(row)
+                }
+                if (item)
+                    contentY = item.y - pinOffset
+            }
 
             onContentHeightChanged: {
-                if (keepTop) {
-                    place(contentY + contentHeight - heightBefore)
-                    heightBefore = contentHeight
-                } else if (followBottom) {
-                    scrollToBottom()
-                }
+                if (pinId !== "")
+                    Qt.callLater(keepPinned)
+                else if (ready && followBottom)
+                    Qt.callLater(scrollToBottom)
             }
-            onHeightChanged: if (followBottom) scrollToBottom()
+            onOriginYChanged: if (pinId !== "") Qt.callLater(keepPinned)
+            onHeightChanged: if (followBottom) Qt.callLater(scrollToBottom)
             onContentYChanged: {
-                if (!autoScrolling && contentY < 100 && contentHeight > height)
+                if (ready && pinId === "" && contentY - originY < 100 && contentHeight > height)
                     requestOlder()
             }
-            onMovementStarted: keepTop = false
-            onMovementEnded: followBottom = atYEnd
+            onMovementStarted: pinId = ""
+            onMovementEnded: followBottom = distanceToBottom() < 2
             onMessagesChanged: {
-                keepTop = false
+                ready = false
+                pinId = ""
                 followBottom = true
                 lastId = newestId()
-                Qt.callLater(scrollToBottom)
+                Qt.callLater(() => { messageList.scrollToBottom(); messageList.ready = true })
             }
             Connections {
                 target: messageList.messages
@@ -344,7 +376,7 @@ Panel {
                     const newest = messageList.newestId()
                     if (newest !== messageList.lastId) {
                         messageList.lastId = newest
-                        messageList.keepTop = false
+                        messageList.pinId = ""
                         messageList.followBottom = true
                         Qt.callLater(messageList.scrollToBottom)
                     }
@@ -352,11 +384,15 @@ Panel {
             }
             Connections {
                 target: conversationModel
-                function onOlderLoaded(ok) { if (!ok) messageList.keepTop = false }
+                function onOlderLoaded(ok) {
+                    if (ok)
+                        Qt.callLater(messageList.keepPinned)
+                    else
+                        messageList.pinId = ""
+                }
             }
 
-            Column {
-                id: messageColumn
+            header: Column {
                 width: messageList.width
                 spacing: 2
 
@@ -401,15 +437,13 @@ Panel {
                         wrapMode: Text.Wrap
                     }
                 }
-                Repeater {
-                    model: messageList.messages
-                    delegate: ConversationMessageRow {
-                        conversation: conversationModel
-                        inviteCard: view.inviteCard
-                        reactionTray: view.reactionTray
-                        onReportRequested: messageId => view.reportRequested(conversationModel.conversationId, messageId)
-                    }
-                }
+            }
+            delegate: ConversationMessageRow {
+                width: messageList.width
+                conversation: conversationModel
+                inviteCard: view.inviteCard
+                reactionTray: view.reactionTray
+                onReportRequested: messageId => view.reportRequested(conversationModel.conversationId, messageId)
             }
         }
 

@@ -18,9 +18,19 @@ qreal topInView(QQuickItem* item, QQuickItem* view) {
   return item->mapToItem(view, QPointF(0, 0)).y();
 }
 
+// The row on screen that shows the message: rows that left it wait hidden for reuse, names and all.
+QQuickItem* shownRow(QQuickItem* list, const QString& messageId) {
+  const auto* content = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+  for (QQuickItem* item : content->childItems())
+    if (item->isVisible() && item->objectName() == "conversationMessage-" + messageId)
+      return item;
+  return nullptr;
+}
+
 bool atBottom(QQuickItem* list) {
-  const qreal end = list->property("contentHeight").toReal() - list->height();
-  return end <= 0 || qAbs(list->property("contentY").toReal() - end) < 1.5;
+  const qreal origin = list->property("originY").toReal();
+  const qreal end = origin + list->property("contentHeight").toReal() - list->height();
+  return end <= origin || qAbs(list->property("contentY").toReal() - end) < 1.5;
 }
 
 } // namespace
@@ -65,14 +75,16 @@ private Q_SLOTS:
 
     // Scrolled to the top: the older page comes in above, and the message that was on top stays put.
     const QString topId = page->items().first().id;
-    QQuickItem* top = client.find("conversationMessage-" + topId);
+    list->setProperty("contentY", list->property("originY"));
+    QQuickItem* top = shownRow(list, topId);
     QVERIFY(top);
-    list->setProperty("contentY", 0);
     const qreal before = topInView(top, list);
     QTRY_VERIFY_WITH_TIMEOUT(page->items().size() > 50 && !page->loading(), 15000);
     QCOMPARE(page->items().at(page->items().size() - 50).id, topId);
-    QTRY_VERIFY(qAbs(topInView(top, list) - before) < 1.5);
-    QVERIFY(list->property("contentY").toReal() > 100);
+    QTRY_VERIFY2((top = shownRow(list, topId)) && qAbs(topInView(top, list) - before) < 1.5,
+                 qPrintable(QStringLiteral("the top message moved from %1 to %2")
+                                .arg(before)
+                                .arg(top ? topInView(top, list) : -1)));
 
     // Enter sends; the field empties and the list goes back to the bottom.
     QQuickItem* field = client.find("conversationComposerField");
