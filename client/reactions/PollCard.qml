@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
 import QtQuick.Layouts
-import Murmela.I18n
 import Murmela.Controls
 import Murmela.Reactions
 // The poll of a channel message: the question, the meta line, one bar per option filled to its share

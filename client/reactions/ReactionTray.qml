@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Templates as T
-import Murmela.I18n
 import Murmela.Controls
 import Murmela.Reactions
 // The reactions under a message: a pill per reaction with its details button, the add button, and the
