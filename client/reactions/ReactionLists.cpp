@@ -92,13 +92,13 @@ QList<Reaction> reactionsFromVariant(const QVariantList& list) {
 }
 
 const QStringList& quickEmoji() {
-  static const QStringList list =
-      QStringLiteral(
-          "😀 😁 😂 🤣 😅 😊 😍 😘 😎 🤩 😏 🤔 😴 😭 😡 🥳 🎉 ✨ 🔥 💯 👍 👎 🙏 👏 💖 💙 "
-          "💚 "
-          "💜 "
-          "🤍 💔 👀 🫡 🤝 ✅ ❌ ⚡ 🌈 ☕ 🍯 🎮 🧠 🚀 🫶 🤯 😬 😄 😷 🤖")
-          .split(QLatin1Char(' '));
+  static const QStringList list = QString::fromUtf8("😀 😁 😂 🤣 😅 😊 😍 😘 "
+                                                    "😎 🤩 😏 🤔 😴 😭 😡 🥳 "
+                                                    "🎉 ✨ 🔥 💯 👍 👎 🙏 👏 "
+                                                    "💖 💙 💚 💜 🤍 💔 👀 🫡 "
+                                                    "🤝 ✅ ❌ ⚡ 🌈 ☕ 🍯 🎮 "
+                                                    "🧠 🚀 🫶 🤯 😬 😄 😷 🤖")
+                                      .split(QLatin1Char(' '));
   return list;
 }
 
