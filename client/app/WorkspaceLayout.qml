@@ -8,6 +8,7 @@ import Murmela.Composer
 import Murmela.Sidebar
 import Murmela.Voice.Ui
 import Murmela.Home
+import Murmela.Reactions
 // Three columns over a bottom rail. Left: conversations (home) or the server's members; centre: the
 // conversation or the channel on stage; right: contacts (home) or the channel sidebar.
 Item {
@@ -91,6 +92,7 @@ Item {
         ConversationView {
             composer: Component { ConversationComposer {} }
             inviteCard: Component { InviteCard {} }
+            reactionTray: Component { ReactionTray { scope: "conversation" } }
         }
     }
     Component { id: contactPanel; ContactPanel {} }
@@ -117,6 +119,8 @@ Item {
             serverId: layout.serverId
             channelId: layout.stageChannel ? layout.stageChannel.id : ""
             focusText: (ServerStore.channelsModel(layout.serverId).count, Navigation.focusText(layout.serverId))
+            reactionTray: Component { ReactionTray {} }
+            pollCard: Component { PollCard {} }
             composer: Component {
                 // The composer's own `channelView` property would shadow an id of that name.
                 ChannelComposer {

@@ -7,6 +7,7 @@
 #include "core/content/TypingText.h"
 #include "core/hub/RealtimeHub.h"
 #include "core/session/AuthStore.h"
+#include "core/state/ChannelRights.h"
 #include "core/state/HubStatusStore.h"
 #include "core/state/MessagePageLoader.h"
 #include "core/state/MessageStore.h"
@@ -380,16 +381,8 @@ bool ChannelTimeline::canManageMessages() const {
 }
 
 bool ChannelTimeline::canReact() const {
-  if (!context())
-    return false;
-  if (const Server* server = context()->servers()->server(m_serverId);
-      server && server->ownerId == currentUserId() && !server->ownerId.isEmpty())
-    return true;
-  for (const Channel& c : context()->servers()->channels(m_serverId)) {
-    if (c.id == m_channelId)
-      return listHasAny(c.effectivePermissions, {"Administrator", "AddReactions"});
-  }
-  return false;
+  return context() && ownerOrChannelAllows(*context()->servers(), m_serverId, m_channelId, currentUserId(),
+                                           {"Administrator", "AddReactions"});
 }
 
 QString ChannelTimeline::typingText() const {

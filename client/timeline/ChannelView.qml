@@ -17,6 +17,9 @@ Item {
     property int pinsReloadCounter: 0
     // The composer of the channel, placed under the typing line.
     property Component composer: null
+    // The rows' reaction tray and poll card (see MessageStream).
+    property Component reactionTray: null
+    property Component pollCard: null
     readonly property alias stream: stream
     // Dropped files for the composer's attachment list.
     signal filesDropped(var urls)
@@ -113,6 +116,8 @@ Item {
         anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: typingLine.top }
         serverId: view.serverId
         channelId: view.channelId
+        reactionTray: view.reactionTray
+        pollCard: view.pollCard
         onImagePreviewRequested: (message, attachment) => preview.open(message, attachment)
         Connections {
             target: stream.timeline

@@ -2,8 +2,9 @@ import QtQuick
 import Murmela.I18n
 import Murmela.Core
 import Murmela.Controls
-// One message: divider, author line, pins/reply/forward lines, content with pills and links, the link
-// preview, attachments and the hover actions.
+// One message: divider, author line, pins/reply/forward lines, content with pills and links, the poll,
+// the link preview, attachments, the reaction tray and the hover actions. The poll card and the tray come
+// from the stream's slots.
 Item {
     id: row
     objectName: "messageRow:" + model.id
@@ -25,6 +26,14 @@ Item {
     // The actions reach over the row above: the pointer on them must keep them.
     readonly property bool hovered: hover.hovered || (actions.item !== null && actions.item.pointerInside)
     readonly property var attachments: model.attachments || []
+    readonly property bool hasReactions: (model.reactions || []).length > 0
+    // The tray is built for rows with reactions, and for others once their picker is asked for.
+    property bool pickerWanted: false
+    function openPicker() {
+        pickerWanted = true
+        if (trayLoader.item)
+            trayLoader.item.openPicker()
+    }
     // Built on demand: a bound object would be made for every row created while scrolling.
     function message() {
         return { id: model.id, channelId: model.channelId, authorId: model.authorId,
@@ -51,7 +60,10 @@ Item {
     // actions wait a moment so that the pointer can arrive on them.
     Timer { id: actionsLinger; interval: 150 }
     // A recycled row must not carry the previous message's selection.
-    ListView.onReused: contentText.deselect()
+    ListView.onReused: {
+        contentText.deselect()
+        pickerWanted = false
+    }
 
     Item {
         id: dividerLine
@@ -248,6 +260,19 @@ Item {
         }
 
         Loader {
+            id: pollLoader
+            objectName: "pollSlot"
+            active: !!model.poll && !row.deleted && row.stream.pollCard !== null
+            width: Math.min(parent.width, 460)
+            sourceComponent: row.stream.pollCard
+            onLoaded: {
+                item.channelId = Qt.binding(() => row.model.channelId)
+                item.messageId = Qt.binding(() => row.messageId)
+                item.poll = Qt.binding(() => row.model.poll || ({}))
+            }
+        }
+
+        Loader {
             active: !!model.linkPreview
             width: Math.min(parent.width, 420)
             sourceComponent: LinkPreviewCard {
@@ -272,6 +297,23 @@ Item {
                 }
             }
         }
+
+        Loader {
+            id: trayLoader
+            objectName: "traySlot"
+            active: !row.deleted && row.stream.reactionTray !== null && (row.hasReactions || row.pickerWanted)
+            width: parent.width
+            sourceComponent: row.stream.reactionTray
+            onLoaded: {
+                item.scope = "channel"
+                item.serverId = Qt.binding(() => row.timeline ? row.timeline.serverId : "")
+                item.channelId = Qt.binding(() => row.model.channelId)
+                item.messageId = Qt.binding(() => row.messageId)
+                item.reactions = Qt.binding(() => row.model.reactions || [])
+                if (row.pickerWanted)
+                    item.openPicker()
+            }
+        }
     }
 
     // Built only for the row under the pointer: seven buttons per row would dominate scrolling.
@@ -293,7 +335,7 @@ Item {
                 text: row.model.pinnedAt ? I18n.t("chat.action.unpin") : I18n.t("chat.action.pin")
                 onClicked: timeline.togglePin(row.messageId)
             }
-            RowAction { objectName: "action.react"; visible: timeline !== null && timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: stream.reactRequested(row.message()) }
+            RowAction { objectName: "action.react"; visible: timeline !== null && timeline.canReact && !row.deleted; text: I18n.t("chat.action.react"); onClicked: row.openPicker() }
             RowAction { objectName: "action.forward"; visible: !row.deleted; text: I18n.t("chat.action.forward"); onClicked: stream.forwardRequested(row.message()) }
             RowAction { objectName: "action.report"; visible: !row.own && !row.deleted; text: I18n.t("chat.action.report"); onClicked: stream.reportRequested(row.message()) }
             RowAction { objectName: "action.edit"; visible: row.own; text: I18n.t("chat.action.edit"); onClicked: stream.editRequested(row.message()) }

@@ -17,8 +17,11 @@ Item {
     readonly property bool loading: channel ? channel.loading : false
     readonly property string highlightedId: MessageStore.highlightedMessageId
 
+    // The slots rows fill: a reaction tray (it receives `scope`, `serverId`, `channelId`, `messageId` and
+    // `reactions`, and offers `openPicker()`) and a poll card (`channelId`, `messageId`, `poll`).
+    property Component reactionTray: null
+    property Component pollCard: null
     // Hooks for the dialogs and menus other parts supply.
-    signal reactRequested(var message)
     signal forwardRequested(var message)
     signal reportRequested(var message)
     signal editRequested(var message)

@@ -250,13 +250,13 @@ HttpResponse reactionDetails(ServiceContext& ctx, HttpRequest& req) {
   for (const QJsonValue& v :
        reactionsJson(ctx, m["id"].toString(), req.userId, ReactionTable::Conversation)) {
     QJsonObject r = v.toObject();
-    if (filtered && r.value("key").toString() != only)
+    if (filtered && storedReactionKey(r) != only)
       continue;
     QJsonArray users;
     for (const Row& u :
          ctx.db.rows("SELECT u.* FROM conversation_reactions r JOIN users u ON u.id = r.user_id "
                      "WHERE r.message_id = ? AND r.emoji_key = ? ORDER BY r.created_at",
-                     {m["id"], r.value("key").toString()})) {
+                     {m["id"], storedReactionKey(r)})) {
       QJsonObject entry = userBrief(ctx, u);
       entry.remove("status");
       entry.insert("isCurrentUser", u["id"].toString() == req.userId);

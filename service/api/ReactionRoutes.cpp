@@ -140,13 +140,13 @@ HttpResponse details(ServiceContext& ctx, HttpRequest& req) {
   QJsonArray out;
   for (const QJsonValue& v : reactionsJson(ctx, m["id"].toString(), req.userId)) {
     QJsonObject r = v.toObject();
-    if (filtered && r.value("key").toString() != only)
+    if (filtered && storedReactionKey(r) != only)
       continue;
     QJsonArray users;
     for (const Row& u :
          ctx.db.rows("SELECT u.id, u.display_name, u.username, u.avatar_key FROM reactions r JOIN users u "
                      "ON u.id = r.user_id WHERE r.message_id = ? AND r.emoji_key = ? ORDER BY r.created_at",
-                     {m["id"], r.value("key").toString()}))
+                     {m["id"], storedReactionKey(r)}))
       users.append(QJsonObject{{"userId", u["id"].toString()},
                                {"displayName", u["display_name"].toString()},
                                {"username", u["username"].toString()},

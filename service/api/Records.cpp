@@ -151,6 +151,11 @@ std::optional<Row> loadMessageRow(Database& db, const QString& messageId) {
   return db.row(messageSelect() + QStringLiteral("WHERE m.id = ?"), {messageId});
 }
 
+QString storedReactionKey(const QJsonObject& reaction) {
+  const bool custom = reaction.value("kind").toString() == QLatin1String("custom");
+  return (custom ? QStringLiteral("custom:") : QStringLiteral("unicode:")) + reaction.value("key").toString();
+}
+
 QJsonObject customEmojiJson(ServiceContext& ctx, const QString& emojiId) {
   const auto e = ctx.db.row("SELECT id, name, object_key FROM emojis WHERE id = ?", {emojiId});
   return e ? QJsonObject{{"id", emojiId},
@@ -180,7 +185,8 @@ QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QS
                                   {viewerId, messageId})) {
     const QString key = r["emoji_key"].toString();
     const bool custom = key.startsWith(QLatin1String("custom:"));
-    QJsonObject o{{"key", key},
+    // Stored as "unicode:<emoji>" or "custom:<id>"; the record's key is the emoji or the id alone.
+    QJsonObject o{{"key", custom ? key.mid(7) : key.mid(8)},
                   {"kind", custom ? "custom" : "unicode"},
                   {"count", r["n"].toInt()},
                   {"reactedByCurrentUser", r["mine"].toBool()}};

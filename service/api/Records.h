@@ -27,6 +27,8 @@ QJsonObject messageJson(ServiceContext& ctx, const Row& message, const QString& 
 enum class ReactionTable { Channel, Conversation };
 QJsonArray reactionsJson(ServiceContext& ctx, const QString& messageId, const QString& viewerId,
                          ReactionTable table = ReactionTable::Channel);
+// The stored emoji key of a reaction record made by reactionsJson.
+QString storedReactionKey(const QJsonObject& reaction);
 QJsonObject customEmojiJson(ServiceContext& ctx, const QString& emojiId);
 // A server's custom emoji as listed: `e` is a row of emojis with the server's name as `server_name`;
 // `external` marks one from another server than the one asked about.

@@ -184,6 +184,9 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return homeState(settings, window);
   if (name == QLatin1String("home-empty"))
     return homeEmptyState(settings, window);
+  if (name == QLatin1String("reactions") || name == QLatin1String("reaction-details") ||
+      name == QLatin1String("poll"))
+    return reactionsState(name, settings, window);
   return std::nullopt;
 }
 

@@ -52,6 +52,11 @@ ClientState groupRenameState(const ScreenshotSettings& settings, QQuickWindow& w
 ClientState homeState(const ScreenshotSettings& settings, QQuickWindow& window);
 ClientState homeEmptyState(const ScreenshotSettings& settings, QQuickWindow& window);
 
+// The lounge's #general with reactions and polls seeded by scripts/lib/screenshot-reactions.sh:
+// "reactions" (a tray with its picker open), "reaction-details" (the details of one reaction) and "poll"
+// (an open and a closed poll) (ReactionsState.cpp).
+ClientState reactionsState(const QString& name, const ScreenshotSettings& settings, QQuickWindow& window);
+
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);
 
