@@ -184,6 +184,10 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
     return homeState(settings, window);
   if (name == QLatin1String("home-empty"))
     return homeEmptyState(settings, window);
+  if (name == QLatin1String("members"))
+    return membersState(settings, window);
+  if (name == QLatin1String("notifications"))
+    return notificationsState(settings, window);
   return std::nullopt;
 }
 
