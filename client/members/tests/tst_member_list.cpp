@@ -138,7 +138,8 @@ private Q_SLOTS:
         QTRY_VERIFY(list->footer() != QLatin1String("loading"));
         continue;
       }
-      QVERIFY(!titles(*list).first().contains(QStringLiteral("—")));
+      if (list->footer() == QLatin1String("fetch")) // pages remain: no sizes yet
+        QVERIFY(!titles(*list).first().contains(QStringLiteral("—")));
       list->showMore();
     }
     QCOMPARE(list->total(), 505);
