@@ -86,7 +86,7 @@ Item {
                 Text {
                     objectName: "memberLabel"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                     text: card.label
                     textFormat: Text.PlainText
                     color: card.nameColor !== "" ? card.nameColor : Theme.text
@@ -111,7 +111,6 @@ Item {
                         font.bold: true
                     }
                 }
-                Item { Layout.fillWidth: true }
             }
             Text {
                 objectName: "memberStatusLine"
