@@ -9,6 +9,7 @@ import Murmela.Sidebar
 import Murmela.Voice.Ui
 import Murmela.Home
 import Murmela.Reactions
+import Murmela.Members
 // Three columns over a bottom rail. Left: conversations (home) or the server's members; centre: the
 // conversation or the channel on stage; right: contacts (home) or the channel sidebar.
 Item {
@@ -74,7 +75,7 @@ Item {
             objectName: "bottomRail"
             Layout.fillWidth: true
             spacing: 12
-            NotificationBellPlaceholder {}
+            NotificationLauncher {}
             ServerDock {
                 Layout.fillWidth: true
                 onAddServerRequested: createJoinDialog.openOn(false)
@@ -96,7 +97,7 @@ Item {
         }
     }
     Component { id: contactPanel; ContactPanel {} }
-    Component { id: memberPanel; MemberPanelPlaceholder { serverId: layout.serverId } }
+    Component { id: memberPanel; MemberList { serverId: layout.serverId } }
     Component {
         id: channelSidebar
         ChannelSidebar {

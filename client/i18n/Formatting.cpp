@@ -1,4 +1,5 @@
 #include "Formatting.h"
+#include "TextSortKey.h"
 
 #include "Translate.h"
 
@@ -467,6 +468,10 @@ int compareText(const QString& a, const QString& b, Language language, const QVa
   if (sensitivity == QLatin1String("base") || sensitivity == QLatin1String("case"))
     return collator.compare(withoutAccents(a, language), withoutAccents(b, language));
   return collator.compare(a, b);
+}
+
+QCollatorSortKey textSortKey(const QString& text, Language language) {
+  return collatorFor(language, {}).sortKey(withoutAccents(text, language));
 }
 
 QString lowerCaseText(const QString& text, Language language) {

@@ -187,6 +187,10 @@ std::optional<ClientState> screenshotState(const QString& name, const Screenshot
   if (name == QLatin1String("reactions") || name == QLatin1String("reaction-details") ||
       name == QLatin1String("poll"))
     return reactionsState(name, settings, window);
+  if (name == QLatin1String("members"))
+    return membersState(settings, window);
+  if (name == QLatin1String("notifications"))
+    return notificationsState(settings, window);
   return std::nullopt;
 }
 

@@ -25,7 +25,8 @@ struct ScreenshotSettings {
 
 // The named states a screenshot can show: frame, toasts, login, register, channel, workspace, sidebar,
 // controls, voice-joined, voice-room, voice-room-idle, dock, dock-presence, voice-member-menu,
-// settings-audio, settings-server, settings-security, group-rename. Null for an unknown name.
+// settings-audio, settings-server, settings-security, group-rename, members,
+// notifications. Null for an unknown name.
 std::optional<ClientState> screenshotState(const QString& name, const ScreenshotSettings& settings,
                                            QQuickWindow& window);
 
@@ -56,6 +57,11 @@ ClientState homeEmptyState(const ScreenshotSettings& settings, QQuickWindow& win
 // "reactions" (a tray with its picker open), "reaction-details" (the details of one reaction) and "poll"
 // (an open and a closed poll) (ReactionsState.cpp).
 ClientState reactionsState(const QString& name, const ScreenshotSettings& settings, QQuickWindow& window);
+
+// The workspace with the lounge's member list by group; the same with the notification centre open
+// (MembersState.cpp).
+ClientState membersState(const ScreenshotSettings& settings, QQuickWindow& window);
+ClientState notificationsState(const ScreenshotSettings& settings, QQuickWindow& window);
 
 // A demo channel opened on a message the way a notification opens it (ChannelState.cpp).
 ClientState channelState(const ScreenshotSettings& settings, QQuickWindow& window);

@@ -1,4 +1,5 @@
 #include "i18n/Formatting.h"
+#include "i18n/TextSortKey.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -149,6 +150,11 @@ private Q_SLOTS:
     QCOMPARE((result > 0) - (result < 0), sign);
     const int reverse = compareText(b, a, language, options);
     QCOMPARE((reverse > 0) - (reverse < 0), -sign);
+    // Sort keys order the same way wherever the default options apply.
+    if (options.isEmpty()) {
+      const int byKey = textSortKey(a, language).compare(textSortKey(b, language));
+      QCOMPARE((byKey > 0) - (byKey < 0), sign);
+    }
   }
 
   void lowerCase_data() {
