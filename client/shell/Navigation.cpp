@@ -159,11 +159,26 @@ void Navigation::openNotificationTarget(const Notification& notification) {
   if (!notification.serverId || !servers->server(*notification.serverId))
     return;
   const QString serverId = *notification.serverId;
-  if (servers->activeServerId() != serverId || m_context->workspace()->isHome())
-    openServer(serverId);
-  const QList<Channel> channels = servers->channels(serverId);
+  if (servers->activeServerId() != serverId || m_context->workspace()->isHome()) {
+    ApiCall<NoContent> opened = openServerAndRefresh(serverId);
+    // A server never opened has no channels yet: they come with its structure.
+    if (!servers->hasChannels(serverId)) {
+      opened.onEnded([self = QPointer<Navigation>(this), notification, serverId](bool) {
+        // Unless the user went elsewhere meanwhile.
+        if (self && self->m_context->servers()->activeServerId() == serverId &&
+            !self->m_context->workspace()->isHome())
+          self->openNotificationChannel(notification, serverId);
+      });
+      return;
+    }
+  }
+  openNotificationChannel(notification, serverId);
+}
+
+void Navigation::openNotificationChannel(const Notification& notification, const QString& serverId) {
+  ServerStore* servers = m_context->servers();
   QString channelId;
-  if (notification.channelId && findChannel(channels, *notification.channelId))
+  if (notification.channelId && findChannel(servers->channels(serverId), *notification.channelId))
     channelId = *notification.channelId;
   else
     channelId = servers->firstTextChannelId(serverId);

@@ -94,6 +94,8 @@ public:
   Q_INVOKABLE QString conversationTitle(const QString& conversationId) const;
 
 private:
+  // The notification's channel in its server, else the server's first text channel; queues the jump.
+  void openNotificationChannel(const Notification& notification, const QString& serverId);
   void endScreenShareViewing();
   void openServerForDeepLink(const QString& serverId);
   void upsertServer(const Server& server);

@@ -1,15 +1,17 @@
 // The workspace page's start against the local service with the demo data, rendered offscreen: the
 // four loads, the hub, the first server; a start whose server list fails; answers after the page closed;
-// a drafted contact who starts the conversation first.
+// a drafted contact who starts the conversation first; a notification from a server not read yet.
 #include "ServiceProcess.h"
 #include "ShellTestClient.h"
 #include "core/api/ConversationApi.h"
 #include "core/state/ConversationStore.h"
 #include "core/state/FriendsStore.h"
 #include "core/state/HubStatusStore.h"
+#include "core/state/MessageStore.h"
 #include "core/state/NotificationStore.h"
 #include "core/state/ServerStore.h"
 #include "core/state/WorkspaceStore.h"
+#include "shell/Navigation.h"
 #include "shell/WorkspaceSession.h"
 
 #include <QtTest>
@@ -191,6 +193,34 @@ private Q_SLOTS:
     QTRY_COMPARE_WITH_TIMEOUT(workspace->selectedConversationId(), std::optional<QString>(made.value()->id),
                               10000);
     QVERIFY(!workspace->selectedDirectContact());
+  }
+
+  // A notification from a server whose channels were never read opens that channel once they are in.
+  void aNotificationOpensItsChannelInAServerNotReadYet() {
+    TestClient ada(m_service.baseUrl());
+    QVERIFY(ada.signIn(QStringLiteral("ada")));
+    ClientContext* context = ada.context();
+    auto page = std::make_unique<WorkspaceSession>(context, nullptr);
+    QSignalSpy started(page.get(), &WorkspaceSession::started);
+    QVERIFY(started.wait(20000));
+    const QString games = m_service.sql("SELECT id FROM servers WHERE name = 'Game Night'").toString();
+    const QString general =
+        m_service.sql("SELECT id FROM channels WHERE server_id = ? AND name = 'general'", {games}).toString();
+    QVERIFY(!games.isEmpty() && !general.isEmpty());
+    QVERIFY(!context->servers()->hasChannels(games));
+
+    Notification notification;
+    notification.id = QStringLiteral("n1");
+    notification.serverId = games;
+    notification.channelId = general;
+    notification.messageId = QStringLiteral("m1");
+    Navigation::of(context)->openNotificationTarget(notification);
+    QCOMPARE(context->servers()->activeServerId(), games);
+    QTRY_COMPARE_WITH_TIMEOUT(context->servers()->activeTextChannelId(), general, 10000);
+    // The jump to the message is queued for the channel's timeline.
+    QTRY_VERIFY(context->messages()->pendingJumpTarget());
+    QCOMPARE(context->messages()->pendingJumpTarget()->messageId, QStringLiteral("m1"));
+    QCOMPARE(context->messages()->pendingJumpTarget()->channelId, general);
   }
 };
 
