@@ -171,8 +171,10 @@ void MemberListViewModel::regroup() {
   const QString serverMuted = l10n->translate(QStringLiteral("members.status.serverMuted"));
   const QString localMuted = l10n->translate(QStringLiteral("members.status.localMuted"));
   QHash<QString, QString> statusLabels;
-  for (const QString& s : {"online", "idle", "dnd", "offline"})
+  for (const char* status : {"online", "idle", "dnd", "offline"}) {
+    const QString s = QString::fromLatin1(status);
     statusLabels.insert(s, l10n->translate(presence::labelKey(s)));
+  }
 
   QList<MemberRow> rows;
   int budget = m_limit;

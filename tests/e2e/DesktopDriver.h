@@ -5,12 +5,14 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <optional>
 
 namespace murmela::testing {
@@ -84,9 +86,9 @@ public:
     m_process.waitForFinished();
   }
   bool seen() {
-    QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, (m_seconds + 15) * 1000);
-    return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit &&
-           m_process.exitCode() == 0;
+    const bool ended = QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; },
+                                       (m_seconds + 15) * 1000);
+    return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
   }
 
 private:
@@ -131,6 +133,19 @@ inline QString mainWindowOf(qint64 pid) {
 inline bool bringToFront(const QString& window) {
   return xdotool({"windowraise", window}).exitCode == 0 &&
          xdotool({"windowfocus", "--sync", window}).exitCode == 0;
+}
+
+// The main of a whole-program test: skipped (77) without a display; the application runs on the display
+// itself (its clipboard and windows), not offscreen.
+template <typename Test> int runOnDesktop(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    std::puts("needs a desktop session with a display (run through scripts/test)");
+    return 77;
+  }
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  QGuiApplication app(argc, argv);
+  Test test;
+  return QTest::qExec(&test, argc, argv);
 }
 
 } // namespace murmela::testing

@@ -122,17 +122,10 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("needs a desktop session with a display (run through scripts/test)");
-    return 77;
-  }
-  qputenv("QT_QPA_PLATFORM", "xcb");
   // Two programs, a media service and the accessibility bus: one pass takes minutes under load.
   if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
     qputenv("QTEST_FUNCTION_TIMEOUT", "540000");
-  QGuiApplication app(argc, argv);
-  HomeClients test;
-  return QTest::qExec(&test, argc, argv);
+  return runOnDesktop<HomeClients>(argc, argv);
 }
 
 #include "tst_e2e_home.moc"

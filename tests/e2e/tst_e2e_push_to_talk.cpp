@@ -150,14 +150,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("needs a desktop session with a display (run through scripts/test)");
-    return 77;
-  }
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QGuiApplication app(argc, argv);
-  PushToTalkDesktop test;
-  return QTest::qExec(&test, argc, argv);
+  return runOnDesktop<PushToTalkDesktop>(argc, argv);
 }
 
 #include "tst_e2e_push_to_talk.moc"

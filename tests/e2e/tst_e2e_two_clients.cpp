@@ -220,15 +220,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("needs a desktop session with a display (run through scripts/test)");
-    return 77;
-  }
-  // The clipboard must be the display's, not an offscreen one.
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QGuiApplication app(argc, argv);
-  TwoClients test;
-  return QTest::qExec(&test, argc, argv);
+  return runOnDesktop<TwoClients>(argc, argv);
 }
 
 #include "tst_e2e_two_clients.moc"

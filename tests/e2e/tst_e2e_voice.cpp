@@ -119,14 +119,7 @@ private Q_SLOTS:
 };
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-    std::puts("needs a desktop session with a display (run through scripts/test)");
-    return 77;
-  }
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  QGuiApplication app(argc, argv);
-  VoiceClients test;
-  return QTest::qExec(&test, argc, argv);
+  return runOnDesktop<VoiceClients>(argc, argv);
 }
 
 #include "tst_e2e_voice.moc"
