@@ -24,6 +24,14 @@ void click(QQuickWindow& window, QQuickItem* item) {
   const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
   QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }
+// The workspace page's logic without its screen, started for a signed-in client; null when the start
+// did not end in time.
+std::unique_ptr<WorkspaceSession> startedSession(ClientContext* context) {
+  auto page = std::make_unique<WorkspaceSession>(context, nullptr);
+  QSignalSpy started(page.get(), &WorkspaceSession::started);
+  return started.wait(20000) ? std::move(page) : nullptr;
+}
+
 } // namespace
 
 class WorkspacePageTest : public QObject {
@@ -160,9 +168,8 @@ private Q_SLOTS:
     ShellTestClient client(m_service.baseUrl());
     QVERIFY(client.signIn(QStringLiteral("dana")));
     ClientContext* context = client.context();
-    auto page = std::make_unique<WorkspaceSession>(context, nullptr);
-    QSignalSpy started(page.get(), &WorkspaceSession::started);
-    QVERIFY(started.wait(20000));
+    auto page = startedSession(context);
+    QVERIFY(page);
     QCOMPARE(context->hubStatus()->status(), QStringLiteral("connected"));
     QVERIFY(context->notifications()->hydrated());
     page.reset();
@@ -174,9 +181,8 @@ private Q_SLOTS:
     TestClient ada(m_service.baseUrl());
     QVERIFY(ada.signIn(QStringLiteral("ada")));
     ClientContext* context = ada.context();
-    auto page = std::make_unique<WorkspaceSession>(context, nullptr);
-    QSignalSpy started(page.get(), &WorkspaceSession::started);
-    QVERIFY(started.wait(20000));
+    auto page = startedSession(context);
+    QVERIFY(page);
     TestClient chen(m_service.baseUrl());
     QVERIFY(chen.signIn(QStringLiteral("chen")));
 
@@ -200,9 +206,8 @@ private Q_SLOTS:
     TestClient ada(m_service.baseUrl());
     QVERIFY(ada.signIn(QStringLiteral("ada")));
     ClientContext* context = ada.context();
-    auto page = std::make_unique<WorkspaceSession>(context, nullptr);
-    QSignalSpy started(page.get(), &WorkspaceSession::started);
-    QVERIFY(started.wait(20000));
+    auto page = startedSession(context);
+    QVERIFY(page);
     const QString games = m_service.sql("SELECT id FROM servers WHERE name = 'Game Night'").toString();
     const QString general =
         m_service.sql("SELECT id FROM channels WHERE server_id = ? AND name = 'general'", {games}).toString();
